@@ -1,0 +1,271 @@
+#include "core/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/line_splitter.h"
+#include "core/platform.h"
+
+extern char** environ;
+
+namespace tarvo {
+namespace {
+
+[[noreturn]] void throw_start_error(int err, const std::string& program) {
+    throw ProcessStartError(std::string(std::strerror(err)) + ": '" + program + "'");
+}
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw ProcessStartError(std::strerror(errno));
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+Fd open_null(int flags) {
+    const int fd = ::open(null_device_name(), flags | O_CLOEXEC);
+    if (fd < 0) throw ProcessStartError(std::strerror(errno));
+    return Fd(fd);
+}
+
+// Where the child's three standard streams go.
+struct Streams {
+    int in;
+    int out;
+    int err;
+};
+
+pid_t spawn(const std::vector<std::string>& argv, Streams streams) {
+    if (argv.empty() || argv.front().empty()) throw_start_error(ENOENT, "");
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, streams.in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, streams.out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, streams.err, STDERR_FILENO);
+
+    // The child starts with default signal handling and nothing blocked, whatever the
+    // calling thread has set up (an ignored SIGPIPE, a blocked SIGTERM).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw_start_error(rc, argv.front());
+    return pid;
+}
+
+ExitStatus decode_status(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return -WTERMSIG(raw);
+    return raw;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, Output output) {
+    Fd null_in = open_null(O_RDONLY);
+    if (output == Output::merged) {
+        Pipe pipe = make_pipe();
+        pid_ = spawn(argv, {null_in.get(), pipe.write.get(), pipe.write.get()});
+        out_fd_ = pipe.read.release();
+    } else {
+        Fd null_out = open_null(O_WRONLY);
+        pid_ = spawn(argv, {null_in.get(), null_out.get(), null_out.get()});
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (out_fd_ >= 0) ::close(out_fd_);
+    // A record dropped before its child ended must leave neither a running orphan
+    // nor a zombie behind.
+    if (!reaped()) {
+        terminate(true);
+        wait();
+    }
+}
+
+std::size_t ChildProcess::read_some(char* buffer, std::size_t max) {
+    if (out_fd_ < 0) return 0;
+    for (;;) {
+        const ssize_t n = ::read(out_fd_, buffer, max);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return 0;
+    }
+}
+
+std::optional<std::size_t> ChildProcess::read_some_for(char* buffer, std::size_t max,
+                                                       int timeout_ms) {
+    if (out_fd_ < 0) return 0;
+    pollfd p{out_fd_, POLLIN, 0};
+    for (;;) {
+        const int rc = ::poll(&p, 1, timeout_ms);
+        if (rc > 0) return read_some(buffer, max);
+        if (rc == 0) return std::nullopt;
+        if (errno != EINTR) return 0;
+    }
+}
+
+bool ChildProcess::terminate(bool hard) {
+    std::lock_guard lock(mutex_);
+    if (reaped_ || pid_ <= 0) return false;
+    return ::kill(pid_, hard ? SIGKILL : SIGTERM) == 0;
+}
+
+void ChildProcess::reap_locked() {
+    int raw = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &raw, 0);
+    } while (r < 0 && errno == EINTR);
+    status_ = r == pid_ ? decode_status(raw) : -1;
+    reaped_ = true;
+}
+
+ExitStatus ChildProcess::wait() {
+    {
+        std::lock_guard lock(mutex_);
+        if (reaped_) return status_;
+    }
+    // Block without reaping, so that terminate() can still signal the (zombie) child
+    // safely until we take the lock and reap it.
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    std::lock_guard lock(mutex_);
+    if (!reaped_) reap_locked();
+    return status_;
+}
+
+bool ChildProcess::wait_for(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (reaped_) return true;
+            siginfo_t info{};
+            info.si_pid = 0;
+            const int rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info,
+                                    WEXITED | WNOWAIT | WNOHANG);
+            if (rc == 0 && info.si_pid == pid_) {
+                reap_locked();
+                return true;
+            }
+            if (rc < 0 && errno != EINTR) {
+                reap_locked();
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool ChildProcess::reaped() const {
+    std::lock_guard lock(mutex_);
+    return reaped_;
+}
+
+CapturedRun run_captured(const std::vector<std::string>& argv) {
+    Fd null_in = open_null(O_RDONLY);
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+    const pid_t pid = spawn(argv, {null_in.get(), out.write.get(), err.write.get()});
+    out.write.reset();
+    err.write.reset();
+
+    std::string texts[2];
+    pollfd fds[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
+    int open_count = 2;
+    char buffer[65536];
+    while (open_count > 0) {
+        const int rc = ::poll(fds, 2, -1);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i].append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    int raw = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &raw, 0);
+    } while (r < 0 && errno == EINTR);
+    return {r == pid ? decode_status(raw) : -1, normalize_line_ends(texts[0]),
+            normalize_line_ends(texts[1])};
+}
+
+ExitStatus run_discarding(const std::vector<std::string>& argv) {
+    ChildProcess child(argv, ChildProcess::Output::discard);
+    return child.wait();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+
+// A child that could not be started; what() is the system's own description.
+class ProcessStartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Exit status as a number: the exit code, or minus the signal number for a child
+// ended by a signal.
+using ExitStatus = int;
+
+// One started child process. Its standard input is the null device. Terminate may be
+// called from any thread at any time: the child is signalled only while it has not
+// been reaped, so a process number the system has handed on is never reached.
+class ChildProcess {
+public:
+    enum class Output {
+        merged,   // standard output and standard error share one pipe, read with read_line
+        discard,  // both go to the null device
+    };
+
+    // Starts argv[0], looked up on PATH, with argv as its arguments and no shell.
+    // Throws ProcessStartError.
+    ChildProcess(const std::vector<std::string>& argv, Output output);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Merged output only: reads up to `max` bytes of output; 0 at the end of the output.
+    // Retries on EINTR.
+    std::size_t read_some(char* buffer, std::size_t max);
+    // As read_some, but gives up after `timeout_ms` with nothing read (nullopt).
+    std::optional<std::size_t> read_some_for(char* buffer, std::size_t max, int timeout_ms);
+
+    // Sends SIGTERM (or SIGKILL when `hard`) unless the child has already been reaped.
+    // Returns whether a signal was sent.
+    bool terminate(bool hard = false);
+
+    // Waits for the child to end, reaps it and returns its status. Later calls return
+    // the same status.
+    ExitStatus wait();
+
+    // Waits at most `seconds`; returns whether the child has ended (it is then reaped).
+    bool wait_for(double seconds);
+
+    bool reaped() const;
+    pid_t pid() const { return pid_; }
+
+private:
+    void reap_locked();
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    mutable std::mutex mutex_;
+    bool reaped_ = false;
+    ExitStatus status_ = 0;
+};
+
+struct CapturedRun {
+    ExitStatus status = 0;
+    std::string out;  // line ends turned into "\n"
+    std::string err;  // line ends turned into "\n"
+};
+
+// Runs argv to its end with standard output and standard error captured apart (read
+// together with poll, so a child that fills one pipe never blocks). Throws ProcessStartError.
+CapturedRun run_captured(const std::vector<std::string>& argv);
+
+// Runs argv to its end with both outputs discarded. Throws ProcessStartError.
+ExitStatus run_discarding(const std::vector<std::string>& argv);
+
+}  // namespace tarvo

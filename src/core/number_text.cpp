@@ -1,0 +1,192 @@
+#include "core/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tarvo {
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string trim(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && is_space(text[begin])) ++begin;
+    while (end > begin && is_space(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::optional<std::int64_t> parse_whole(std::string_view text) {
+    const std::string t = trim(text);
+    std::string_view s = t;
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    for (char c : s) {
+        if (!is_digit(c)) return std::nullopt;
+    }
+    // Accumulate towards the negative side, which holds one more value than the positive.
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    std::int64_t value = 0;
+    for (char c : s) {
+        const int digit = c - '0';
+        if (value < (min + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == min) return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+    const std::string t = trim(text);
+    std::string_view s = t;
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // Check the shape ourselves: from_chars alone would accept "inf", "nan" and hex forms.
+    std::size_t i = 0;
+    std::size_t int_digits = 0;
+    std::size_t leading_zeros = 0;  // zeros before the first significant digit
+    bool seen_significant = false;
+    while (i < s.size() && is_digit(s[i])) {
+        if (!seen_significant && s[i] == '0') {
+            ++leading_zeros;
+        } else {
+            seen_significant = true;
+        }
+        ++int_digits;
+        ++i;
+    }
+    std::size_t frac_digits = 0;
+    std::size_t frac_zeros_before_significant = 0;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && is_digit(s[i])) {
+            if (!seen_significant) {
+                if (s[i] == '0') {
+                    ++frac_zeros_before_significant;
+                } else {
+                    seen_significant = true;
+                }
+            }
+            ++frac_digits;
+            ++i;
+        }
+    }
+    if (int_digits + frac_digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        const std::size_t exp_start = j;
+        while (j < s.size() && is_digit(s[j])) ++j;
+        if (j == exp_start) return std::nullopt;
+        i = j;
+    }
+    if (i != s.size()) return std::nullopt;
+
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        if (!seen_significant) return negative ? -0.0 : 0.0;
+        // Tell underflow (reads as zero) from overflow (not finite) by the decimal magnitude.
+        long long exponent = 0;
+        const std::size_t e = s.find_first_of("eE");
+        if (e != std::string_view::npos) {
+            std::string_view digits = s.substr(e + 1);
+            bool exp_negative = false;
+            if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+                exp_negative = digits.front() == '-';
+                digits.remove_prefix(1);
+            }
+            for (char c : digits) {
+                if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
+            }
+            if (exp_negative) exponent = -exponent;
+        }
+        const long long magnitude =
+            int_digits > leading_zeros
+                ? exponent + static_cast<long long>(int_digits - leading_zeros)
+                : exponent - static_cast<long long>(frac_zeros_before_significant);
+        if (magnitude < 0) return negative ? -0.0 : 0.0;
+        return std::nullopt;
+    }
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string whole_text(std::int64_t value) { return std::to_string(value); }
+
+std::string bool_text(bool value) { return value ? "True" : "False"; }
+
+std::string float_text(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The shortest round-trip digits, in scientific form, give the digits and the exponent.
+    std::array<char, 64> buf{};
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
+    std::string sci(buf.data(), res.ptr);
+    std::string sign;
+    if (!sci.empty() && sci.front() == '-') {
+        sign = "-";
+        sci.erase(0, 1);
+    }
+    const std::size_t epos = sci.find('e');
+    std::string mantissa = sci.substr(0, epos);
+    const int exponent = std::atoi(sci.c_str() + epos + 1);
+    std::string digits;
+    for (char c : mantissa) {
+        if (c != '.') digits += c;
+    }
+    if (exponent >= 16 || exponent < -4) {
+        std::string out = sign + digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        const int mag = exponent < 0 ? -exponent : exponent;
+        out += exponent < 0 ? "e-" : "e+";
+        if (mag < 10) out += "0";
+        out += std::to_string(mag);
+        return out;
+    }
+    std::string out;
+    if (exponent < 0) {
+        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const auto point = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= point) {
+            out = digits + std::string(point - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, point) + "." + digits.substr(point);
+        }
+    }
+    return sign + out;
+}
+
+std::string fixed_text(double value, int decimals) {
+    if (!std::isfinite(value)) return float_text(value);
+    // Large enough for the 309 integer digits of the largest double plus the decimals.
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                   std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return float_text(value);
+    return std::string(buf.data(), res.ptr);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,50 @@
+#include "core/size_math.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "core/number_text.h"
+
+namespace tarvo {
+
+std::int64_t compute_video_bitrate_kbps_from_target_mb(double target_mb, double duration_seconds,
+                                                       std::int64_t audio_kbps) {
+    const double target_bits = target_mb * 1024.0 * 1024.0 * 8.0;
+    const double divisor = std::max(1.0, duration_seconds);
+    const double bits_per_second = target_bits / divisor;
+    // Saturate rather than overflow for absurd audio bitrates; the result is floored at 200 anyway.
+    const std::int64_t audio_kbps_clamped =
+        std::clamp<std::int64_t>(audio_kbps, 0, std::numeric_limits<std::int64_t>::max() / 1000);
+    const std::int64_t audio_bps = audio_kbps_clamped * 1000;
+    const double video_bps = bits_per_second - static_cast<double>(audio_bps);
+    const double kbps = std::trunc(video_bps / 1000.0);
+    // A quotient beyond the 64-bit range (or NaN from a NaN input) must not be cast directly.
+    if (!(kbps < 9.2e18)) {
+        return std::isnan(kbps) ? 200 : std::numeric_limits<std::int64_t>::max();
+    }
+    return std::max<std::int64_t>(200, static_cast<std::int64_t>(std::max(kbps, -9.2e18)));
+}
+
+double estimate_output_size_mb(double duration_s, std::int64_t video_kbps,
+                               std::int64_t audio_kbps) {
+    // Each share is clamped so that neither the sum nor the product by 1000 can overflow.
+    constexpr std::int64_t share_max = std::numeric_limits<std::int64_t>::max() / 2000;
+    const std::int64_t total_kbps = std::clamp<std::int64_t>(video_kbps, 0, share_max) +
+                                    std::clamp<std::int64_t>(audio_kbps, 0, share_max);
+    const double total_bits = static_cast<double>(total_kbps * 1000) * duration_s;
+    return total_bits / 8.0 / 1024.0 / 1024.0;
+}
+
+std::string human_size_bytes(std::int64_t n) {
+    static constexpr std::array<const char*, 5> units = {"B", "KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(n);
+    for (const char* unit : units) {
+        if (std::fabs(value) < 1024.0) return fixed_text(value, 1) + " " + unit;
+        value /= 1024.0;
+    }
+    return fixed_text(value, 1) + " PB";
+}
+
+}  // namespace tarvo

@@ -1,0 +1,29 @@
+#include "core/tool_path.h"
+
+namespace tarvo {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* separators = "/\\";
+#else
+constexpr const char* separators = "/";
+#endif
+
+}  // namespace
+
+std::string tool_safe_path(const std::string& path) {
+    if (path.empty()) return path;
+    const char first = path.front();
+    const std::size_t sep = path.find_first_of(separators);
+    if (sep == 0) return path;  // absolute
+#ifdef _WIN32
+    // A drive letter ("C:\..." or "C:/...") is the normal absolute form there.
+    if (path.size() >= 3 && path[1] == ':' && sep == 2) return path;
+#endif
+    const std::size_t colon = path.find(':');
+    const bool protocol_like = colon != std::string::npos && (sep == std::string::npos || colon < sep);
+    if (first == '-' || protocol_like) return "./" + path;
+    return path;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,150 @@
+// Stand-in for ffmpeg and ffprobe in tests: the test links it into a folder under the
+// tool's name, puts that folder first on PATH and picks the behaviour through the
+// environment. Every variable may carry a suffix that applies to one kind of run only:
+// _PASS1 / _PASS2 (argv holds "-pass N"), _FORMAT (argv holds "format=duration"),
+// _VERSION (argv[1] is "-version"); the suffixed variable wins over the plain one.
+//
+//   FAKE_OUT, FAKE_ERR  text for standard output / standard error; \n \r \t \\ \xHH escapes
+//   FAKE_EXIT           exit code (default 0)
+//   FAKE_MODE           "" | pieces (FAKE_OUT byte by byte, 2 ms apart) | hang (after the
+//                       output, wait to be signalled) | ignore-term (as hang, SIGTERM ignored)
+//                       | lines:N (N short numbered lines on stdout, as fast as possible)
+//                       | slow:N:MS (N progress lines ending in \r, MS milliseconds apart)
+//   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
+//   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string run_suffix(const std::vector<std::string>& args) {
+    if (args.size() > 1 && args[1] == "-version") return "_VERSION";
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-pass") return "_PASS" + args[i + 1];
+    }
+    for (const auto& a : args) {
+        if (a == "format=duration") return "_FORMAT";
+    }
+    return "";
+}
+
+std::string suffix;
+
+const char* var(const char* name) {
+    const std::string specific = std::string(name) + suffix;
+    if (const char* v = std::getenv(specific.c_str())) return v;
+    return std::getenv(name);
+}
+
+std::string unescape(const char* text) {
+    std::string out;
+    if (!text) return out;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '\\' || !p[1]) {
+            out += *p;
+            continue;
+        }
+        ++p;
+        switch (*p) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'x':
+                if (p[1] && p[2]) {
+                    const char hex[3] = {p[1], p[2], 0};
+                    out += static_cast<char>(std::strtol(hex, nullptr, 16));
+                    p += 2;
+                }
+                break;
+            default: out += *p; break;
+        }
+    }
+    return out;
+}
+
+void write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void hang() {
+    for (;;) ::pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    suffix = run_suffix(args);
+
+    if (const char* file = var("FAKE_ARGS_FILE")) {
+        if (FILE* f = std::fopen(file, "a")) {
+            for (const auto& a : args) std::fprintf(f, "%s\n", a.c_str());
+            std::fprintf(f, "--\n");
+            std::fclose(f);
+        }
+    }
+    if (var("FAKE_PASSLOG")) {
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] != "-passlogfile") continue;
+            for (const char* ext : {"-0.log", "-0.log.mbtree"}) {
+                if (FILE* f = std::fopen((args[i + 1] + ext).c_str(), "w")) std::fclose(f);
+            }
+        }
+    }
+
+    const std::string mode = var("FAKE_MODE") ? var("FAKE_MODE") : "";
+    const std::string out = unescape(var("FAKE_OUT"));
+    const std::string err = unescape(var("FAKE_ERR"));
+
+    if (mode == "ignore-term") ::signal(SIGTERM, SIG_IGN);
+
+    if (mode == "pieces") {
+        for (char c : out) {
+            write_all(STDOUT_FILENO, std::string(1, c));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    } else if (mode.rfind("lines:", 0) == 0) {
+        const long count = std::strtol(mode.c_str() + 6, nullptr, 10);
+        std::string buffer;
+        char line[32];
+        for (long i = 0; i < count; ++i) {
+            const int n = std::snprintf(line, sizeof line, "line %ld\n", i);
+            buffer.append(line, static_cast<std::size_t>(n));
+            if (buffer.size() > 60000) {
+                write_all(STDOUT_FILENO, buffer);
+                buffer.clear();
+            }
+        }
+        write_all(STDOUT_FILENO, buffer);
+    } else if (mode.rfind("slow:", 0) == 0) {
+        char* rest = nullptr;
+        const long count = std::strtol(mode.c_str() + 5, &rest, 10);
+        const long ms = (rest && *rest == ':') ? std::strtol(rest + 1, nullptr, 10) : 10;
+        for (long i = 0; i < count; ++i) {
+            write_all(STDERR_FILENO, "frame=" + std::to_string(i) + " time=00:00:0" +
+                                         std::to_string(i % 10) + ".00 speed=1.0x\r");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    } else {
+        write_all(STDOUT_FILENO, out);
+    }
+    write_all(STDERR_FILENO, err);
+
+    if (mode == "hang" || mode == "ignore-term") hang();
+
+    const char* code = var("FAKE_EXIT");
+    return code ? std::atoi(code) : 0;
+}

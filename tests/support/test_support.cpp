@@ -1,0 +1,146 @@
+#include "test_support.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/child_process.h"
+
+namespace tarvo::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> get_env(const std::string& name) {
+    if (const char* v = std::getenv(name.c_str())) return std::string(v);
+    return std::nullopt;
+}
+
+void restore_env(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    for (;;) {
+        path_ = fs::temp_directory_path() /
+                ("tarvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) +
+                 "_" + std::to_string(rd() % 100000));
+        if (fs::create_directory(path_)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path fake_tool_program() { return TARVO_FAKE_TOOL; }
+
+FakeTools::FakeTools(const std::vector<std::string>& names, bool only) {
+    for (const auto& name : names) fs::create_symlink(fake_tool_program(), dir_.path() / name);
+    old_path_ = get_env("PATH");
+    std::string path = dir_.path().string();
+    if (!only && old_path_) path += ":" + *old_path_;
+    ::setenv("PATH", path.c_str(), 1);
+}
+
+FakeTools::~FakeTools() {
+    for (const auto& [name, value] : old_vars_) restore_env(name, value);
+    restore_env("PATH", old_path_);
+}
+
+void FakeTools::set(const std::string& name, const std::string& value) {
+    if (!old_vars_.count(name)) old_vars_[name] = get_env(name);
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedPath::ScopedPath(const std::string& value) : old_(get_env("PATH")) {
+    ::setenv("PATH", value.c_str(), 1);
+}
+
+ScopedPath::~ScopedPath() { restore_env("PATH", old_); }
+
+void run_ffmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
+                                     "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const CapturedRun run = run_captured(argv);
+    if (run.status != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+}
+
+fs::path make_clip(const fs::path& out, const std::string& lavfi,
+                   const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", lavfi};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(out.string());
+    run_ffmpeg(args);
+    return out;
+}
+
+std::map<std::string, std::string> probe_stream(const fs::path& file) {
+    const CapturedRun run = run_captured(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,pix_fmt:stream_tags", "-of", "default=noprint_wrappers=1",
+         file.string()});
+    std::map<std::string, std::string> values;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        if (key.rfind("TAG:", 0) == 0) {
+            for (auto& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        values[key] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+bool has_audio_stream(const fs::path& file, const std::string& codec) {
+    const CapturedRun run =
+        run_captured({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1",
+                      file.string()});
+    return run.status == 0 && run.out.find(codec) != std::string::npos;
+}
+
+int min_decoded_alpha(const fs::path& webm) {
+    TempDir dir;
+    const fs::path raw = dir / "alpha.gray";
+    run_ffmpeg({"-c:v", "libvpx-vp9", "-i", webm.string(), "-vf", "alphaextract,format=gray",
+                "-f", "rawvideo", raw.string()});
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) throw std::runtime_error("no alpha decoded from " + webm.string());
+    int lowest = 255;
+    for (char c : bytes) lowest = std::min(lowest, static_cast<int>(static_cast<unsigned char>(c)));
+    return lowest;
+}
+
+int open_fd_count() {
+    int count = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] != '.') ++count;
+        }
+        ::closedir(d);
+    }
+    return count - 1;  // the listing's own descriptor
+}
+
+}  // namespace tarvo::test

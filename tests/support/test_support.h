@@ -1,0 +1,80 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvo::test {
+
+// A fresh folder under the system temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Puts the stand-in tool first on PATH under the given names (or, with `only`, makes
+// PATH hold nothing else) and sets FAKE_* variables; everything is undone on destruction.
+class FakeTools {
+public:
+    explicit FakeTools(const std::vector<std::string>& names = {"ffmpeg", "ffprobe"},
+                       bool only = false);
+    ~FakeTools();
+    FakeTools(const FakeTools&) = delete;
+    FakeTools& operator=(const FakeTools&) = delete;
+
+    void set(const std::string& name, const std::string& value);
+    const std::filesystem::path& dir() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::optional<std::string> old_path_;
+    std::map<std::string, std::optional<std::string>> old_vars_;
+};
+
+// Sets PATH for the lifetime of the object.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& value);
+    ~ScopedPath();
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// The stand-in tool program.
+std::filesystem::path fake_tool_program();
+
+// Runs the real ffmpeg with "-hide_banner -loglevel error -y" and `args`; throws
+// std::runtime_error with its error output when it fails.
+void run_ffmpeg(const std::vector<std::string>& args);
+
+// Makes a clip with ffmpeg's test sources: `lavfi` is the video source graph
+// (for example "testsrc2=size=160x90:rate=10:duration=1"), `extra` goes before the output.
+std::filesystem::path make_clip(const std::filesystem::path& out, const std::string& lavfi,
+                                const std::vector<std::string>& extra = {});
+
+// What the real ffprobe says of the first video stream: codec_name, pix_fmt, and the
+// stream tags (keys in upper case, e.g. "TAG:ALPHA_MODE").
+std::map<std::string, std::string> probe_stream(const std::filesystem::path& file);
+bool has_audio_stream(const std::filesystem::path& file, const std::string& codec);
+
+// Smallest alpha value over every decoded frame, decoded with libvpx-vp9 so that the
+// alpha plane is not dropped; 255 means fully opaque.
+int min_decoded_alpha(const std::filesystem::path& webm);
+
+// Open file descriptors of this process.
+int open_fd_count();
+
+}  // namespace tarvo::test
