@@ -26,7 +26,7 @@ namespace {
 
 // A file descriptor that closes itself.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() { reset(); }
@@ -49,7 +49,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -204,8 +204,8 @@ bool ChildProcess::wait_for(double seconds) {
             if (reaped_) return true;
             siginfo_t info{};
             info.si_pid = 0;
-            const int rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info,
-                                    WEXITED | WNOWAIT | WNOHANG);
+            const int rc =
+                ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG);
             if (rc == 0 && info.si_pid == pid_) {
                 reap_locked();
                 return true;

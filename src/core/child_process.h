@@ -13,7 +13,7 @@ namespace tarvo {
 
 // A child that could not be started; what() is the system's own description.
 class ProcessStartError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -25,7 +25,7 @@ using ExitStatus = int;
 // called from any thread at any time: the child is signalled only while it has not
 // been reaped, so a process number the system has handed on is never reached.
 class ChildProcess {
-public:
+  public:
     enum class Output {
         merged,   // standard output and standard error share one pipe, read with read_line
         discard,  // both go to the null device
@@ -58,7 +58,7 @@ public:
     bool reaped() const;
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     void reap_locked();
 
     pid_t pid_ = -1;

@@ -10,7 +10,7 @@ namespace tarvo {
 // each end one line. A "\r" at the end of one chunk whose "\n" comes in the next still
 // ends only one line. The line handed on carries no line end.
 class LineSplitter {
-public:
+  public:
     using Sink = std::function<void(std::string_view)>;
 
     // Hands every line completed by `chunk` to `sink`.
@@ -18,7 +18,7 @@ public:
     // End of the stream: an unfinished last line is handed on.
     void finish(const Sink& sink);
 
-private:
+  private:
     std::string pending_;
     bool after_cr_ = false;
 };

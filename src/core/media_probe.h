@@ -17,7 +17,7 @@ struct ProbeResult {
 
 // A probe that gave no complete answer; what() is the message shown to the user.
 class ProbeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

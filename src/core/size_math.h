@@ -11,8 +11,7 @@ std::int64_t compute_video_bitrate_kbps_from_target_mb(double target_mb, double 
                                                        std::int64_t audio_kbps);
 
 // Expected output size in MiB for the given duration and bitrates (negative bitrates add nothing).
-double estimate_output_size_mb(double duration_s, std::int64_t video_kbps,
-                               std::int64_t audio_kbps);
+double estimate_output_size_mb(double duration_s, std::int64_t video_kbps, std::int64_t audio_kbps);
 
 // Byte count in the largest fitting unit of 1024: "5.0 B", "1.5 KB", "30.0 MB".
 std::string human_size_bytes(std::int64_t n);

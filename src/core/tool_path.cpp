@@ -21,7 +21,8 @@ std::string tool_safe_path(const std::string& path) {
     if (path.size() >= 3 && path[1] == ':' && sep == 2) return path;
 #endif
     const std::size_t colon = path.find(':');
-    const bool protocol_like = colon != std::string::npos && (sep == std::string::npos || colon < sep);
+    const bool protocol_like =
+        colon != std::string::npos && (sep == std::string::npos || colon < sep);
     if (first == '-' || protocol_like) return "./" + path;
     return path;
 }

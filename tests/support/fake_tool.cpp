@@ -54,9 +54,15 @@ std::string unescape(const char* text) {
         }
         ++p;
         switch (*p) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'x':
                 if (p[1] && p[2]) {
                     const char hex[3] = {p[1], p[2], 0};
@@ -64,7 +70,9 @@ std::string unescape(const char* text) {
                     p += 2;
                 }
                 break;
-            default: out += *p; break;
+            default:
+                out += *p;
+                break;
         }
     }
     return out;

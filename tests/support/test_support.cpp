@@ -76,8 +76,8 @@ ScopedPath::ScopedPath(const std::string& value) : old_(get_env("PATH")) {
 ScopedPath::~ScopedPath() { restore_env("PATH", old_); }
 
 void run_ffmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
-                                     "-y"};
+    std::vector<std::string> argv = {"ffmpeg",    "-hide_banner", "-nostdin",
+                                     "-loglevel", "error",        "-y"};
     argv.insert(argv.end(), args.begin(), args.end());
     const CapturedRun run = run_captured(argv);
     if (run.status != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
@@ -93,10 +93,9 @@ fs::path make_clip(const fs::path& out, const std::string& lavfi,
 }
 
 std::map<std::string, std::string> probe_stream(const fs::path& file) {
-    const CapturedRun run = run_captured(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-         "stream=codec_name,pix_fmt:stream_tags", "-of", "default=noprint_wrappers=1",
-         file.string()});
+    const CapturedRun run = run_captured({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                          "-show_entries", "stream=codec_name,pix_fmt:stream_tags",
+                                          "-of", "default=noprint_wrappers=1", file.string()});
     std::map<std::string, std::string> values;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -112,18 +111,17 @@ std::map<std::string, std::string> probe_stream(const fs::path& file) {
 }
 
 bool has_audio_stream(const fs::path& file, const std::string& codec) {
-    const CapturedRun run =
-        run_captured({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                      "stream=codec_name", "-of", "default=noprint_wrappers=1:nokey=1",
-                      file.string()});
+    const CapturedRun run = run_captured({"ffprobe", "-v", "error", "-select_streams", "a:0",
+                                          "-show_entries", "stream=codec_name", "-of",
+                                          "default=noprint_wrappers=1:nokey=1", file.string()});
     return run.status == 0 && run.out.find(codec) != std::string::npos;
 }
 
 int min_decoded_alpha(const fs::path& webm) {
     TempDir dir;
     const fs::path raw = dir / "alpha.gray";
-    run_ffmpeg({"-c:v", "libvpx-vp9", "-i", webm.string(), "-vf", "alphaextract,format=gray",
-                "-f", "rawvideo", raw.string()});
+    run_ffmpeg({"-c:v", "libvpx-vp9", "-i", webm.string(), "-vf", "alphaextract,format=gray", "-f",
+                "rawvideo", raw.string()});
     std::ifstream in(raw, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) throw std::runtime_error("no alpha decoded from " + webm.string());

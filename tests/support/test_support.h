@@ -10,7 +10,7 @@ namespace tarvo::test {
 
 // A fresh folder under the system temporary directory, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,14 +18,14 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Puts the stand-in tool first on PATH under the given names (or, with `only`, makes
 // PATH hold nothing else) and sets FAKE_* variables; everything is undone on destruction.
 class FakeTools {
-public:
+  public:
     explicit FakeTools(const std::vector<std::string>& names = {"ffmpeg", "ffprobe"},
                        bool only = false);
     ~FakeTools();
@@ -35,7 +35,7 @@ public:
     void set(const std::string& name, const std::string& value);
     const std::filesystem::path& dir() const { return dir_.path(); }
 
-private:
+  private:
     TempDir dir_;
     std::optional<std::string> old_path_;
     std::map<std::string, std::optional<std::string>> old_vars_;
@@ -43,13 +43,13 @@ private:
 
 // Sets PATH for the lifetime of the object.
 class ScopedPath {
-public:
+  public:
     explicit ScopedPath(const std::string& value);
     ~ScopedPath();
     ScopedPath(const ScopedPath&) = delete;
     ScopedPath& operator=(const ScopedPath&) = delete;
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 

@@ -1,0 +1,165 @@
+#include "core/encode_progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/number_text.h"
+
+namespace tarvo {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value after "key" up to the next blank, or nothing when the key is absent.
+std::optional<std::string_view> field(std::string_view line, std::string_view key) {
+    std::size_t pos = 0;
+    while ((pos = line.find(key, pos)) != std::string_view::npos) {
+        // Only a whole key counts: "xtime=" is not "time=".
+        if (pos == 0 || line[pos - 1] == ' ') {
+            std::size_t start = pos + key.size();
+            while (start < line.size() && line[start] == ' ') ++start;
+            const std::size_t end = line.find(' ', start);
+            return line.substr(start, end == std::string_view::npos ? end : end - start);
+        }
+        pos += key.size();
+    }
+    return std::nullopt;
+}
+
+bool is_progress_line(std::string_view line) {
+    // ffmpeg's status line starts with "frame=" (video) or "size=" (audio only).
+    return line.starts_with("frame=") || line.starts_with("size=");
+}
+
+}  // namespace
+
+std::optional<double> parse_clock_time(std::string_view text) {
+    // Hours may have any number of digits; minutes and seconds two each.
+    const std::size_t c1 = text.find(':');
+    if (c1 == std::string_view::npos || c1 == 0) return std::nullopt;
+    const std::size_t c2 = text.find(':', c1 + 1);
+    if (c2 == std::string_view::npos || c2 != c1 + 3) return std::nullopt;
+    const std::string_view h = text.substr(0, c1);
+    const std::string_view m = text.substr(c1 + 1, 2);
+    const std::string_view s = text.substr(c2 + 1);
+    if (h.size() > 9 || !std::all_of(h.begin(), h.end(), is_digit)) return std::nullopt;
+    if (!std::all_of(m.begin(), m.end(), is_digit)) return std::nullopt;
+    if (s.size() < 2 || !is_digit(s[0]) || !is_digit(s[1])) return std::nullopt;
+    if (s.size() > 2 &&
+        (s[2] != '.' || s.size() == 3 || !std::all_of(s.begin() + 3, s.end(), is_digit))) {
+        return std::nullopt;
+    }
+    const auto hours = parse_whole(h);
+    const auto minutes = parse_whole(m);
+    const auto seconds = parse_decimal(s);
+    if (!hours || !minutes || !seconds || *minutes > 59 || *seconds >= 60.0) return std::nullopt;
+    return static_cast<double>(*hours) * 3600.0 + static_cast<double>(*minutes) * 60.0 + *seconds;
+}
+
+std::string clock_text(double seconds) {
+    const auto total = static_cast<long long>(std::llround(std::clamp(seconds, 0.0, 3.6e8)));
+    const long long h = total / 3600;
+    const long long m = (total / 60) % 60;
+    const long long s = total % 60;
+    char buf[48];
+    if (h > 0) {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", h, m, s);
+    } else {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", m, s);
+    }
+    return buf;
+}
+
+void EncodeProgress::start_child(std::string_view command) {
+    duration_.reset();
+    fraction_.reset();
+    seconds_left_.reset();
+    // The "$ " line is not quoted, so the input path could hold anything; the pass
+    // options come after the video options, which come after the input.
+    std::size_t options = command.find(" -auto-alt-ref 0 -speed ");
+    if (options == std::string_view::npos) options = 0;
+    const std::string_view rest = command.substr(options);
+    const bool pass1 = rest.find(" -pass 1 -passlogfile ") != std::string_view::npos;
+    const bool pass2 = rest.find(" -pass 2 -passlogfile ") != std::string_view::npos;
+    const std::size_t first1 = rest.find(" -pass 1 -passlogfile ");
+    const std::size_t first2 = rest.find(" -pass 2 -passlogfile ");
+    if (fitting_try_ > 0) {
+        phase_ = "Fitting " + std::to_string(fitting_try_) + " of 3";
+    } else if (pass1 && (!pass2 || first1 < first2)) {
+        phase_ = "Pass 1 of 2";
+    } else if (pass2) {
+        phase_ = "Pass 2 of 2";
+    } else {
+        phase_ = "Encoding";
+    }
+}
+
+bool EncodeProgress::feed(std::string_view line) {
+    if (line.starts_with("$ ")) {
+        start_child(line.substr(2));
+        return true;
+    }
+    // The job announces each extra run of the size fitting before it starts it.
+    if (line.starts_with("Output ") &&
+        line.find(" is over the target ") != std::string_view::npos) {
+        const std::size_t at = line.rfind("(try ");
+        if (at != std::string_view::npos) {
+            const auto n = parse_whole(line.substr(at + 5, line.find(' ', at + 5) - (at + 5)));
+            if (n && *n > 0 && *n < 100) fitting_try_ = static_cast<int>(*n);
+        }
+        return false;
+    }
+    const std::string_view trimmed =
+        line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (trimmed.starts_with("Duration:")) {
+        // Only the first input's banner counts; later "Duration:" lines belong to other inputs.
+        if (duration_) return false;
+        std::string_view value = trimmed.substr(9);
+        value = value.substr(std::min(value.find_first_not_of(' '), value.size()));
+        value = value.substr(0, value.find(','));
+        const auto d = parse_clock_time(value);
+        if (d && *d > 0.0) duration_ = d;
+        return false;
+    }
+    if (!is_progress_line(line)) return false;
+    const auto time_field = field(line, "time=");
+    if (!time_field) return false;
+    const auto time = parse_clock_time(*time_field);
+    const auto old_fraction = fraction_;
+    const auto old_left = seconds_left_;
+    if (!time || !duration_) {
+        fraction_.reset();
+        seconds_left_.reset();
+    } else {
+        fraction_ = std::clamp(*time / *duration_, 0.0, 1.0);
+        seconds_left_.reset();
+        if (const auto speed_field = field(line, "speed=")) {
+            std::string_view sp = *speed_field;
+            if (sp.ends_with('x')) {
+                const auto speed = parse_decimal(sp.substr(0, sp.size() - 1));
+                if (speed && *speed > 0.0) {
+                    seconds_left_ = std::max(0.0, *duration_ - *time) / *speed;
+                }
+            }
+        }
+    }
+    return old_fraction != fraction_ || old_left != seconds_left_;
+}
+
+void EncodeProgress::complete() {
+    fraction_ = 1.0;
+    seconds_left_.reset();
+}
+
+std::string EncodeProgress::text() const {
+    std::string out = phase_;
+    if (fraction_) {
+        const auto percent = static_cast<int>(std::floor(*fraction_ * 100.0));
+        out += " \u00b7 " + std::to_string(percent) + "%";
+        if (seconds_left_) out += " \u00b7 " + clock_text(*seconds_left_) + " left";
+    }
+    return out;
+}
+
+}  // namespace tarvo
