@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/child_process.h"
@@ -45,13 +47,26 @@ class FFmpegJob {
     const LogCallback log_cb;
 
   private:
-    void wait_honouring_stop(ChildProcess& child);
+    using ChunkSink = std::function<bool(std::string_view)>;
+    enum class ReadEnd { output_ended, stopped, timed_out };
+
+    // Hands the child's output to `sink` chunk by chunk until its end, until `sink`
+    // returns false, or, when nothing arrives for a moment, until a stop is seen or
+    // `limit` has passed.
+    ReadEnd read_output(ChildProcess& child, const ChunkSink& sink,
+                        std::optional<std::chrono::steady_clock::time_point> limit);
+    // Waits for the child; once a stop is 5 seconds old, a child still running is killed.
+    int wait_honouring_stop(ChildProcess& child);
+    // The decoder the input needs so that its alpha survives; nothing on any failure.
+    std::optional<std::string> probe_input_decoder();
 
     std::atomic<bool> _stop{false};
     // Steady-clock time of the first stop, in nanoseconds since the clock's epoch.
     std::atomic<std::int64_t> _stop_since_ns{0};
     mutable std::mutex _procs_mutex;
     std::vector<std::shared_ptr<ChildProcess>> _procs;
+    // The input probe while it runs; guarded by _procs_mutex so stop can reach it.
+    std::shared_ptr<ChildProcess> _probe;
 };
 
 }  // namespace tarvo

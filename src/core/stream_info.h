@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo {
+
+// What ffprobe says of a file's first video stream. `alpha_mode` is the value of the
+// stream's alpha_mode tag, empty when the stream has none.
+struct VideoStreamInfo {
+    std::string codec_name;
+    std::string pix_fmt;
+    std::string alpha_mode;
+};
+
+// The ffprobe command line that asks for codec, pixel format and alpha_mode tag of the
+// first video stream, for callers that run it themselves.
+std::vector<std::string> video_stream_info_command(const std::string& path);
+
+// Reads the key=value answer of that command; nothing when it names no video stream.
+std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output);
+
+// Runs that command. Nothing when ffprobe cannot be started, fails, or names no video stream.
+std::optional<VideoStreamInfo> ffprobe_get_video_stream_info(const std::string& path);
+
+// Whether frames in this pixel format carry an alpha plane (yuva420p, rgba, gbrap10le, ...).
+bool pix_fmt_has_alpha(std::string_view pix_fmt);
+
+// Whether the stream carries transparency: a pixel format with alpha, or VP8/VP9 whose
+// alpha lives in a side stream marked by alpha_mode=1.
+bool has_alpha(const VideoStreamInfo& info);
+
+}  // namespace tarvo

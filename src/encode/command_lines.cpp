@@ -1,0 +1,91 @@
+#include "encode/command_lines.h"
+
+#include "core/number_text.h"
+#include "core/platform.h"
+#include "core/tool_path.h"
+
+namespace tarvo {
+namespace {
+
+std::string path_text(const std::filesystem::path& path) {
+    return std::filesystem::path(path).make_preferred().string();
+}
+
+std::string kbps_text(std::int64_t kbps) { return whole_text(kbps) + "k"; }
+
+void append(std::vector<std::string>& list, const std::vector<std::string>& tail) {
+    list.insert(list.end(), tail.begin(), tail.end());
+}
+
+}  // namespace
+
+std::optional<std::string> scale_filter(const EncodeSettings& settings) {
+    if (settings.keep_resolution || !settings.resolution_override) return std::nullopt;
+    return "scale=" + whole_text(settings.resolution_override->width) + ":" +
+           whole_text(settings.resolution_override->height);
+}
+
+std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
+                                      const std::filesystem::path& input_path) {
+    return temp_dir / ("tarvo_pass_" + whole_text(seconds) + "_" + input_path.stem().string());
+}
+
+std::optional<std::string> alpha_input_decoder(const VideoStreamInfo& info) {
+    if (info.alpha_mode != "1") return std::nullopt;
+    if (info.codec_name == "vp9") return "libvpx-vp9";
+    if (info.codec_name == "vp8") return "libvpx";
+    return std::nullopt;
+}
+
+CommandLines build_command_lines(const EncodeSettings& settings, std::int64_t seconds,
+                                 const std::filesystem::path& temp_dir,
+                                 const std::optional<std::string>& input_decoder) {
+    const std::optional<std::string> vf_scale = scale_filter(settings);
+    CommandLines lines;
+    lines.log_prefix = pass_log_prefix(temp_dir, seconds, settings.input_path);
+    const std::string prefix_text = path_text(lines.log_prefix);
+    const std::string null_out = null_device_name();
+
+    const auto build_base = [&] {
+        std::vector<std::string> base = {"ffmpeg", "-y"};
+        if (input_decoder) append(base, {"-c:v", *input_decoder});
+        append(base, {"-i", tool_safe_path(path_text(settings.input_path))});
+        if (vf_scale) append(base, {"-vf", *vf_scale});
+        return base;
+    };
+
+    std::vector<std::string> common_v = {"-c:v",          "libvpx-vp9",
+                                         "-b:v",          kbps_text(settings.video_kbps),
+                                         "-pix_fmt",      "yuva420p",
+                                         "-auto-alt-ref", "0",
+                                         "-speed",        whole_text(settings.speed)};
+    if (settings.row_mt) append(common_v, {"-row-mt", "1"});
+
+    const std::vector<std::string> audio =
+        settings.audio_kbps > 0
+            ? std::vector<std::string>{"-c:a", "libopus", "-b:a", kbps_text(settings.audio_kbps)}
+            : std::vector<std::string>{"-an"};
+    const std::vector<std::string> output_tail = {"-metadata:s:v:0", "alpha_mode=1",
+                                                  tool_safe_path(path_text(settings.output_path))};
+
+    if (!settings.two_pass) {
+        lines.one_pass = build_base();
+        append(lines.one_pass, common_v);
+        append(lines.one_pass, audio);
+        append(lines.one_pass, output_tail);
+        return lines;
+    }
+
+    lines.pass1 = build_base();
+    append(lines.pass1, common_v);
+    append(lines.pass1, {"-pass", "1", "-passlogfile", prefix_text, "-an", "-f", "null", null_out});
+
+    lines.pass2 = build_base();
+    append(lines.pass2, common_v);
+    append(lines.pass2, {"-pass", "2", "-passlogfile", prefix_text});
+    append(lines.pass2, audio);
+    append(lines.pass2, output_tail);
+    return lines;
+}
+
+}  // namespace tarvo

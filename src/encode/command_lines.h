@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/stream_info.h"
+#include "encode/encode_settings.h"
+
+namespace tarvo {
+
+// Every ffmpeg command line of one run. A one-pass run fills `one_pass`, a two-pass run
+// `pass1` and `pass2`; `log_prefix` is taken either way.
+struct CommandLines {
+    std::filesystem::path log_prefix;
+    std::vector<std::string> one_pass;
+    std::vector<std::string> pass1;
+    std::vector<std::string> pass2;
+};
+
+// "scale={w}:{h}" when the settings ask for a frame size, nothing otherwise.
+std::optional<std::string> scale_filter(const EncodeSettings& settings);
+
+// `temp_dir` joined with "tarvo_pass_{seconds}_{stem of input_path}".
+std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
+                                      const std::filesystem::path& input_path);
+
+// The decoder to force on the input so its alpha survives: ffmpeg's built-in VP8/VP9
+// decoders drop the alpha side stream that alpha_mode=1 announces.
+std::optional<std::string> alpha_input_decoder(const VideoStreamInfo& info);
+
+// The lists for `settings`, with the clock reading `seconds` taken once by the caller, so
+// both passes share one prefix. `input_decoder` goes as "-c:v" before "-i" in every list.
+CommandLines build_command_lines(const EncodeSettings& settings, std::int64_t seconds,
+                                 const std::filesystem::path& temp_dir,
+                                 const std::optional<std::string>& input_decoder);
+
+}  // namespace tarvo
