@@ -2,7 +2,8 @@
 // tool's name, puts that folder first on PATH and picks the behaviour through the
 // environment. Every variable may carry a suffix that applies to one kind of run only:
 // _PASS1 / _PASS2 (argv holds "-pass N"), _FORMAT (argv holds "format=duration"),
-// _VERSION (argv[1] is "-version"); the suffixed variable wins over the plain one.
+// _VERSION (argv[1] is "-version"), and last _FFPROBE (run under the name ffprobe, for
+// any other call); the suffixed variable wins over the plain one.
 //
 //   FAKE_OUT, FAKE_ERR  text for standard output / standard error; \n \r \t \\ \xHH escapes
 //   FAKE_EXIT           exit code (default 0)
@@ -33,6 +34,9 @@ std::string run_suffix(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (a == "format=duration") return "_FORMAT";
     }
+    const std::string& program = args.front();
+    const std::size_t slash = program.rfind('/');
+    if (program.substr(slash == std::string::npos ? 0 : slash + 1) == "ffprobe") return "_FFPROBE";
     return "";
 }
 

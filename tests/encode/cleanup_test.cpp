@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "encode/ffmpeg_job.h"
+#include "test_support.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(CleanupPasslogs, DeletesExactlyTheEntriesBeginningWithThePrefixName) {
+    test::TempDir dir;
+    const std::string name = "tarvo_pass_17_a[b]*?c";
+    const std::set<std::string> deleted = {name, name + "-0.log", name + "-0.log.mbtree",
+                                           name + "X"};
+    const std::set<std::string> kept = {
+        "tarvo_pass_17_aXbYc-0.log",    // what the stem would match as a pattern
+        "tarvo_pass_17_a[b]*?",         // shorter than the prefix name
+        "x_" + name + "-0.log",         // the name further inside
+        "TARVO_PASS_17_a[b]*?c-0.log",  // case counts here
+        "other.txt"};
+    for (const auto& n : deleted) touch(dir / n);
+    for (const auto& n : kept) touch(dir / n);
+    fs::create_directory(dir / (name + "_folder"));
+    touch(dir / (name + "_folder") / (name + "-0.log"));
+
+    FFmpegJob job(EncodeSettings{}, [](const std::string&) {});
+    job._cleanup_passlogs(dir / name);
+
+    std::set<std::string> expected = kept;
+    expected.insert(name + "_folder");
+    EXPECT_EQ(names_in(dir.path()), expected);
+    EXPECT_TRUE(fs::exists(dir / (name + "_folder") / (name + "-0.log")));
+}
+
+TEST(CleanupPasslogs, NeverFails) {
+    test::TempDir dir;
+    FFmpegJob job(EncodeSettings{}, [](const std::string&) {});
+    touch(dir / "keep");
+    job._cleanup_passlogs(dir / "missing folder" / "tarvo_pass_1_x");
+    job._cleanup_passlogs(dir / "tarvo_pass_1_nothing_matches");
+    job._cleanup_passlogs(dir / std::string(5000, 'n'));
+    job._cleanup_passlogs(dir.path() / "");  // no name: selects nothing, not everything
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"keep"});
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,590 @@
+#include "encode/command_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvo {
+namespace {
+
+using Args = std::vector<std::string>;
+
+constexpr std::int64_t seconds = 1700000000;
+const std::filesystem::path temp_dir = "/tmp/work dir";
+const std::string prefix = "/tmp/work dir/tarvo_pass_1700000000_alert";
+
+EncodeSettings example() {
+    return EncodeSettings{.input_path = "/clips/alert.mov",
+                          .output_path = "/clips/output.webm",
+                          .video_kbps = 8200,
+                          .audio_kbps = 192,
+                          .keep_resolution = true,
+                          .resolution_override = std::nullopt,
+                          .two_pass = false,
+                          .speed = 1,
+                          .row_mt = true};
+}
+
+struct OnePassCase {
+    const char* name;
+    EncodeSettings settings;
+    std::optional<std::string> decoder;
+    Args expected;
+};
+void PrintTo(const OnePassCase& c, std::ostream* os) { *os << c.name; }
+
+class OnePassLists : public testing::TestWithParam<OnePassCase> {};
+
+TEST_P(OnePassLists, AreExact) {
+    const OnePassCase& c = GetParam();
+    const CommandLines lines = build_command_lines(c.settings, seconds, temp_dir, c.decoder);
+    EXPECT_EQ(lines.one_pass, c.expected);
+    EXPECT_TRUE(lines.pass1.empty());
+    EXPECT_TRUE(lines.pass2.empty());
+}
+
+EncodeSettings with(EncodeSettings s, auto change) {
+    change(s);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OnePassLists,
+    testing::Values(OnePassCase{"worked_example",
+                                example(),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"keep_wins_over_override",
+                                with(example(),
+                                     [](auto& s) {
+                                         s.resolution_override = FrameSize{640, 360};
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"no_keep_without_override",
+                                with(example(), [](auto& s) { s.keep_resolution = false; }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"scale",
+                                with(example(),
+                                     [](auto& s) {
+                                         s.keep_resolution = false;
+                                         s.resolution_override = FrameSize{1920, 1080};
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-vf",
+                                 "scale=1920:1080",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"audio_zero",
+                                with(example(), [](auto& s) { s.audio_kbps = 0; }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-an",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"row_mt_off_speed_zero_video_zero",
+                                with(example(),
+                                     [](auto& s) {
+                                         s.row_mt = false;
+                                         s.speed = 0;
+                                         s.video_kbps = 0;
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "0k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "0",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"negative_speed_and_huge_bitrate",
+                                with(example(),
+                                     [](auto& s) {
+                                         s.speed = -3;
+                                         s.video_kbps = INT64_MAX;
+                                         s.audio_kbps = INT64_MIN;
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "9223372036854775807k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "-3",
+                                 "-row-mt",
+                                 "1",
+                                 "-an",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    OnePassCase{"blanks_quotes_and_colons_stay_one_argument",
+                                with(example(),
+                                     [](auto& s) {
+                                         s.input_path = "/my clips/it's \"a\":b.mov";
+                                         s.output_path = "/out dir/x y.webm";
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/my clips/it's \"a\":b.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/out dir/x y.webm"}},
+                    OnePassCase{"paths_that_read_as_options_or_protocols",
+                                with(example(),
+                                     [](auto& s) {
+                                         s.input_path = "-x.mov";
+                                         s.output_path = "rtmp:out.webm";
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "./-x.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "./rtmp:out.webm"}},
+                    OnePassCase{"alpha_decoder_goes_before_the_input",
+                                example(),
+                                "libvpx-vp9",
+                                {"ffmpeg",
+                                 "-y",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TwoPassCase {
+    const char* name;
+    EncodeSettings settings;
+    std::optional<std::string> decoder;
+    Args pass1;
+    Args pass2;
+};
+void PrintTo(const TwoPassCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoPassLists : public testing::TestWithParam<TwoPassCase> {};
+
+TEST_P(TwoPassLists, AreExact) {
+    const TwoPassCase& c = GetParam();
+    const CommandLines lines = build_command_lines(c.settings, seconds, temp_dir, c.decoder);
+    EXPECT_TRUE(lines.one_pass.empty());
+    EXPECT_EQ(lines.pass1, c.pass1);
+    EXPECT_EQ(lines.pass2, c.pass2);
+    EXPECT_EQ(lines.log_prefix.string(), prefix);
+}
+
+EncodeSettings two_pass_example() {
+    return with(example(), [](auto& s) {
+        s.two_pass = true;
+        s.keep_resolution = false;
+        s.resolution_override = FrameSize{1280, 720};
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TwoPassLists,
+    testing::Values(TwoPassCase{"worked_example",
+                                two_pass_example(),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-vf",
+                                 "scale=1280:720",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-pass",
+                                 "1",
+                                 "-passlogfile",
+                                 prefix,
+                                 "-an",
+                                 "-f",
+                                 "null",
+                                 "/dev/null"},
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-vf",
+                                 "scale=1280:720",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-pass",
+                                 "2",
+                                 "-passlogfile",
+                                 prefix,
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    TwoPassCase{"negative_audio_row_mt_off",
+                                with(two_pass_example(),
+                                     [](auto& s) {
+                                         s.audio_kbps = -1;
+                                         s.row_mt = false;
+                                         s.keep_resolution = true;
+                                     }),
+                                std::nullopt,
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-pass",
+                                 "1",
+                                 "-passlogfile",
+                                 prefix,
+                                 "-an",
+                                 "-f",
+                                 "null",
+                                 "/dev/null"},
+                                {"ffmpeg",
+                                 "-y",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-pass",
+                                 "2",
+                                 "-passlogfile",
+                                 prefix,
+                                 "-an",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}},
+                    TwoPassCase{"alpha_decoder_in_both_passes",
+                                with(two_pass_example(), [](auto& s) { s.keep_resolution = true; }),
+                                "libvpx",
+                                {"ffmpeg",
+                                 "-y",
+                                 "-c:v",
+                                 "libvpx",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-pass",
+                                 "1",
+                                 "-passlogfile",
+                                 prefix,
+                                 "-an",
+                                 "-f",
+                                 "null",
+                                 "/dev/null"},
+                                {"ffmpeg",
+                                 "-y",
+                                 "-c:v",
+                                 "libvpx",
+                                 "-i",
+                                 "/clips/alert.mov",
+                                 "-c:v",
+                                 "libvpx-vp9",
+                                 "-b:v",
+                                 "8200k",
+                                 "-pix_fmt",
+                                 "yuva420p",
+                                 "-auto-alt-ref",
+                                 "0",
+                                 "-speed",
+                                 "1",
+                                 "-row-mt",
+                                 "1",
+                                 "-pass",
+                                 "2",
+                                 "-passlogfile",
+                                 prefix,
+                                 "-c:a",
+                                 "libopus",
+                                 "-b:a",
+                                 "192k",
+                                 "-metadata:s:v:0",
+                                 "alpha_mode=1",
+                                 "/clips/output.webm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PassLogPrefix, IsTheTempDirJoinedWithSecondsAndStem) {
+    const struct {
+        std::filesystem::path input;
+        std::string name;
+    } cases[] = {
+        {"/clips/my.alert.mov", "tarvo_pass_1700000000_my.alert"},
+        {"/clips/noext", "tarvo_pass_1700000000_noext"},
+        {"/clips/a[1]*?.mov", "tarvo_pass_1700000000_a[1]*?"},
+        {"-x.mov", "tarvo_pass_1700000000_-x"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path p = pass_log_prefix("/tmp", seconds, c.input);
+        EXPECT_EQ(p.parent_path(), "/tmp") << c.input;
+        EXPECT_EQ(p.filename().string(), c.name) << c.input;
+    }
+}
+
+TEST(PassLogPrefix, BothPassesCarryTheOnePrefixGivenToTheCleanUp) {
+    EncodeSettings s = two_pass_example();
+    s.input_path = "/clips/my.alert.mov";
+    const CommandLines lines = build_command_lines(s, -1, "/t", std::nullopt);
+    const std::string expected = "/t/tarvo_pass_-1_my.alert";
+    EXPECT_EQ(lines.log_prefix.string(), expected);
+    EXPECT_EQ(lines.pass1[21], expected);
+    EXPECT_EQ(lines.pass2[21], expected);
+}
+
+TEST(OnePassLists, NeverMentionThePassLogOrTheNullDevice) {
+    const CommandLines lines = build_command_lines(example(), seconds, temp_dir, std::nullopt);
+    for (const auto& arg : lines.one_pass) {
+        EXPECT_NE(arg, "-pass");
+        EXPECT_NE(arg, "-passlogfile");
+        EXPECT_NE(arg, prefix);
+        EXPECT_NE(arg, "/dev/null");
+    }
+}
+
+TEST(AlphaInputDecoder, OnlyForVp8AndVp9MarkedWithAlpha) {
+    const struct {
+        VideoStreamInfo info;
+        std::optional<std::string> decoder;
+    } cases[] = {
+        {{"vp9", "yuv420p", "1"}, "libvpx-vp9"},        {{"vp8", "yuv420p", "1"}, "libvpx"},
+        {{"vp9", "yuv420p", "0"}, std::nullopt},        {{"vp9", "yuv420p", ""}, std::nullopt},
+        {{"vp8", "yuv420p", ""}, std::nullopt},         {{"h264", "yuv420p", "1"}, std::nullopt},
+        {{"prores", "yuva444p10le", ""}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alpha_input_decoder(c.info), c.decoder) << c.info.codec_name << c.info.alpha_mode;
+    }
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/stream_info.h"
+#include "encode/ffmpeg_job.h"
+#include "job_log.h"
+#include "test_support.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 1 s 160x90 clip whose transparency moves over the frame, with a tone.
+fs::path make_alpha_clip(const fs::path& out) {
+    return test::make_clip(
+        out,
+        "testsrc2=s=160x90:r=10:d=1,format=yuva420p,"
+        "geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='clip(255*X/W+100*sin(T*6),0,255)'",
+        {"-f", "lavfi", "-i", "sine=d=1", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
+}
+
+class RealEncode : public testing::Test {
+  protected:
+    RealEncode() {
+        tmp_env_.set("TMPDIR", tmp_.path().string());
+        input_ = make_alpha_clip(work_ / "alert clip.mkv");
+    }
+
+    bool encode(const fs::path& in, const fs::path& out, bool two_pass) {
+        FFmpegJob job(EncodeSettings{.input_path = in,
+                                     .output_path = out,
+                                     .video_kbps = 200,
+                                     .audio_kbps = 64,
+                                     .keep_resolution = true,
+                                     .resolution_override = std::nullopt,
+                                     .two_pass = two_pass,
+                                     .speed = 8,
+                                     .row_mt = true},
+                      log_.callback());
+        return job.run();
+    }
+
+    void expect_alpha_webm(const fs::path& out) {
+        ASSERT_TRUE(fs::exists(out));
+        const auto stream = test::probe_stream(out);
+        EXPECT_EQ(stream.at("codec_name"), "vp9");
+        EXPECT_EQ(stream.at("TAG:ALPHA_MODE"), "1");
+        EXPECT_TRUE(test::has_audio_stream(out, "opus"));
+        EXPECT_LT(test::min_decoded_alpha(out), 255);
+    }
+
+    std::size_t temp_entries() const {
+        return std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator());
+    }
+
+    // Only TMPDIR is set; the real tools stay on PATH.
+    test::FakeTools tmp_env_{{}};
+    test::TempDir tmp_;
+    test::TempDir work_;
+    test::JobLog log_;
+    fs::path input_;
+};
+
+TEST_F(RealEncode, OnePassKeepsAlphaAndAudio) {
+    const fs::path out = work_ / "one pass.webm";
+    ASSERT_TRUE(encode(input_, out, false)) << testing::PrintToString(log_.lines());
+    expect_alpha_webm(out);
+    EXPECT_EQ(temp_entries(), 0u);
+}
+
+TEST_F(RealEncode, TwoPassesKeepAlphaAndLeaveNoStatistics) {
+    const fs::path out = work_ / "two.webm";
+    ASSERT_TRUE(encode(input_, out, true)) << testing::PrintToString(log_.lines());
+    expect_alpha_webm(out);
+    EXPECT_EQ(temp_entries(), 0u);
+}
+
+TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
+    const fs::path first = work_ / "first.webm";
+    ASSERT_TRUE(encode(input_, first, false));
+    const auto info = ffprobe_get_video_stream_info(first.string());
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(has_alpha(*info));
+
+    const fs::path second = work_ / "second.webm";
+    ASSERT_TRUE(encode(first, second, true)) << testing::PrintToString(log_.lines());
+    expect_alpha_webm(second);
+    const auto lines = log_.lines();
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const auto& l) { return l.starts_with("$ ffmpeg -y -c:v libvpx-vp9 -i "); }),
+              2);
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,348 @@
+#include "encode/ffmpeg_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "job_log.h"
+#include "test_support.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// The stand-in tool as ffmpeg, alone on PATH (so the input's alpha probe finds no
+// ffprobe and changes nothing), with the temporary directory redirected to a fresh one.
+class JobTest : public testing::Test {
+  protected:
+    JobTest() : tools_({"ffmpeg"}, true) {
+        tools_.set("TMPDIR", tmp_.path().string());
+        tools_.set("FAKE_ARGS_FILE", (work_ / "args").string());
+        tools_.set("FAKE_PASSLOG", "1");
+    }
+
+    EncodeSettings settings(bool two_pass) const {
+        return EncodeSettings{.input_path = work_ / "my clip.mov",
+                              .output_path = work_ / "out.webm",
+                              .video_kbps = 500,
+                              .audio_kbps = 96,
+                              .keep_resolution = true,
+                              .resolution_override = std::nullopt,
+                              .two_pass = two_pass,
+                              .speed = 8,
+                              .row_mt = true};
+    }
+
+    // The argument lists the stand-in received, one per started child.
+    std::vector<Lines> received() const {
+        std::vector<Lines> runs(1);
+        std::ifstream in(work_ / "args");
+        for (std::string line; std::getline(in, line);) {
+            if (line == "--") {
+                runs.emplace_back();
+            } else {
+                runs.back().push_back(line);
+            }
+        }
+        runs.pop_back();
+        return runs;
+    }
+
+    // Statistics files left in the temporary directory.
+    std::size_t passlogs_left() const {
+        return std::count_if(
+            fs::directory_iterator(tmp_.path()), fs::directory_iterator(),
+            [](const auto& e) { return e.path().filename().string().starts_with("tarvo_pass_"); });
+    }
+
+    // Output lines only, without the "$ " command echoes.
+    static Lines output_of(const Lines& log) {
+        Lines out;
+        for (const auto& l : log) {
+            if (!l.starts_with("$ ")) out.push_back(l);
+        }
+        return out;
+    }
+
+    static std::size_t echoes_in(const Lines& log) {
+        return std::count_if(log.begin(), log.end(),
+                             [](const auto& l) { return l.starts_with("$ "); });
+    }
+
+    test::FakeTools tools_;
+    test::TempDir tmp_;
+    test::TempDir work_;
+    test::JobLog log_;
+};
+
+struct StreamCase {
+    const char* name;
+    const char* mode;
+    const char* out;
+    Lines expected;
+};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class Streaming : public JobTest, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(Streaming, LogsEachLineAsTheChildCompletesIt) {
+    const StreamCase& c = GetParam();
+    tools_.set("FAKE_MODE", c.mode);
+    tools_.set("FAKE_OUT", c.out);
+    FFmpegJob job(settings(false), log_.callback());
+    EXPECT_TRUE(job.run());
+    EXPECT_EQ(output_of(log_.lines()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, Streaming,
+    testing::Values(
+        StreamCase{"universal_line_ends", "", "a\\rb\\r\\nc\\n", {"a", "b", "c"}},
+        StreamCase{"line_ends_split_across_reads", "pieces", "a\\rb\\r\\nc\\n", {"a", "b", "c"}},
+        StreamCase{"trailing_space_goes_leading_stays_empty_kept",
+                   "",
+                   "  frame=1 \\t \\r\\n\\n\\tx\\n",
+                   {"  frame=1", "", "\tx"}},
+        StreamCase{"bytes_that_are_not_utf8_do_not_end_the_reading",
+                   "",
+                   "ok \\xff\\xfe\\xc3 bad\\nnext\\n",
+                   {"ok \xff\xfe\xc3 bad", "next"}},
+        StreamCase{"unfinished_last_line", "", "first\\nlast", {"first", "last"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobTest, EchoesTheCommandJoinedByBlanksAndPassesEachArgumentWhole) {
+    const int before = test::open_fd_count();
+    auto job = std::make_unique<FFmpegJob>(settings(false), log_.callback());
+    EXPECT_TRUE(job->run());
+    EXPECT_EQ(job->started_children(), 1u);
+    job.reset();
+    EXPECT_EQ(test::open_fd_count(), before);
+
+    const Lines log = log_.lines();
+    ASSERT_EQ(log.size(), 1u);
+    const std::string in = (work_ / "my clip.mov").string();
+    const std::string out = (work_ / "out.webm").string();
+    EXPECT_EQ(log[0], "$ ffmpeg -y -i " + in +
+                          " -c:v libvpx-vp9 -b:v 500k -pix_fmt yuva420p -auto-alt-ref 0 -speed 8"
+                          " -row-mt 1 -c:a libopus -b:a 96k -metadata:s:v:0 alpha_mode=1 " +
+                          out);
+    const auto runs = received();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0][3], in);
+    EXPECT_EQ(runs[0].back(), out);
+}
+
+TEST_F(JobTest, OnePassIsJudgedByTheExitStatusWithoutAMessage) {
+    tools_.set("FAKE_EXIT", "3");
+    FFmpegJob job(settings(false), log_.callback());
+    EXPECT_FALSE(job.run());
+    EXPECT_EQ(log_.lines().size(), 1u);
+}
+
+TEST_F(JobTest, TwoPassesShareOnePrefixInTheTempDirAndCleanUp) {
+    FFmpegJob job(settings(true), log_.callback());
+    EXPECT_TRUE(job.run());
+
+    const auto runs = received();
+    ASSERT_EQ(runs.size(), 2u);
+    const auto prefix_of = [](const Lines& args) {
+        const auto it = std::find(args.begin(), args.end(), "-passlogfile");
+        return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
+    };
+    const fs::path prefix = prefix_of(runs[0]);
+    EXPECT_EQ(prefix_of(runs[1]), prefix.string());
+    EXPECT_EQ(prefix.parent_path(), tmp_.path());
+    const std::string name = prefix.filename().string();
+    EXPECT_TRUE(name.starts_with("tarvo_pass_")) << name;
+    EXPECT_TRUE(name.ends_with("_my clip")) << name;
+    EXPECT_EQ(runs[0].back(), "/dev/null");
+    EXPECT_EQ(passlogs_left(), 0u);
+    EXPECT_EQ(echoes_in(log_.lines()), 2u);
+}
+
+TEST_F(JobTest, FailedPassOneLogsAbortsAndCleansUp) {
+    tools_.set("FAKE_EXIT_PASS1", "1");
+    FFmpegJob job(settings(true), log_.callback());
+    EXPECT_FALSE(job.run());
+    const Lines log = log_.lines();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "Pass 1 failed. Aborting.");
+    EXPECT_EQ(received().size(), 1u);
+    EXPECT_EQ(job.started_children(), 1u);
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
+TEST_F(JobTest, FailedPassTwoCleansUpBeforeItsMessage) {
+    tools_.set("FAKE_EXIT_PASS2", "1");
+    std::size_t left_at_message = 99;
+    auto collect = log_.callback();
+    FFmpegJob job(settings(true), [&](const std::string& line) {
+        if (line == "Pass 2 failed.") left_at_message = passlogs_left();
+        collect(line);
+    });
+    EXPECT_FALSE(job.run());
+    EXPECT_EQ(log_.lines().back(), "Pass 2 failed.");
+    EXPECT_EQ(left_at_message, 0u);
+    EXPECT_EQ(job.started_children(), 2u);
+}
+
+struct StopCase {
+    const char* name;
+    bool two_pass;
+    const char* hang_var;  // which run of the stand-in waits to be stopped
+    std::size_t children;  // started by the end
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopWhileRunning : public JobTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopWhileRunning, EndsTheChildWithoutFailureMessage) {
+    const StopCase& c = GetParam();
+    tools_.set(c.hang_var, "hang");
+    tools_.set("FAKE_OUT", "started\\n");
+    FFmpegJob job(settings(c.two_pass), log_.callback());
+    auto result = std::async(std::launch::async, [&] { return job.run(); });
+    ASSERT_TRUE(log_.wait_for([](const auto& l) { return l == "started"; }));
+    if (c.children == 2) {
+        // Pass 2 prints "started" too; wait for its second appearance.
+        ASSERT_TRUE(log_.wait_until(
+            [](const Lines& all) { return std::count(all.begin(), all.end(), "started") == 2; }));
+    }
+    job.stop();
+    EXPECT_FALSE(result.get());
+
+    const Lines log = log_.lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Pass 1 failed. Aborting."), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Pass 2 failed."), 0);
+    EXPECT_EQ(job.started_children(), c.children);
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopWhileRunning,
+                         testing::Values(StopCase{"one_pass", false, "FAKE_MODE", 1},
+                                         StopCase{"pass_one", true, "FAKE_MODE_PASS1", 1},
+                                         StopCase{"pass_two", true, "FAKE_MODE_PASS2", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobTest, StopBeforeRunStillStartsAndEchoesTheFirstChildThenEndsIt) {
+    tools_.set("FAKE_MODE", "hang");
+    tools_.set("FAKE_OUT", "never logged\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    job.stop();
+    job.stop();
+    EXPECT_FALSE(job.run());
+    const Lines log = log_.lines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("$ ffmpeg ")) << log[0];
+    EXPECT_EQ(job.started_children(), 1u);
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
+TEST_F(JobTest, StopAfterRunChangesNothing) {
+    FFmpegJob job(settings(false), log_.callback());
+    EXPECT_TRUE(job.run());
+    job.stop();
+    job.stop();
+    EXPECT_EQ(log_.lines().size(), 1u);
+}
+
+TEST_F(JobTest, ChildIgnoringTerminationIsKilled) {
+    tools_.set("FAKE_MODE", "ignore-term");
+    tools_.set("FAKE_OUT", "started\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    auto result = std::async(std::launch::async, [&] { return job.run(); });
+    ASSERT_TRUE(log_.wait_for([](const auto& l) { return l == "started"; }));
+    job.stop();
+    // A generous bound: the child must end, not hang Stop for ever.
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_EQ(job.started_children(), 1u);
+}
+
+TEST_F(JobTest, ProgramNotFoundLeavesRunAfterTheEcho) {
+    test::ScopedPath nowhere((work_ / "no such dir").string());
+    FFmpegJob job(settings(true), log_.callback());
+    EXPECT_THROW(job.run(), std::exception);
+    const Lines log = log_.lines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("$ ffmpeg -y -i ")) << log[0];
+    EXPECT_EQ(job.started_children(), 0u);
+}
+
+TEST_F(JobTest, ManyLinesArriveInOrder) {
+    tools_.set("FAKE_MODE", "lines:20000");
+    FFmpegJob job(settings(false), log_.callback());
+    EXPECT_TRUE(job.run());
+    const Lines out = output_of(log_.lines());
+    ASSERT_EQ(out.size(), 20000u);
+    EXPECT_EQ(out.front(), "line 0");
+    EXPECT_EQ(out.back(), "line 19999");
+}
+
+// The stand-in serves as ffprobe too, so the input's alpha probe can misbehave.
+class AlphaProbeTest : public JobTest {
+  protected:
+    AlphaProbeTest() { fs::create_symlink(test::fake_tool_program(), tools_.dir() / "ffprobe"); }
+};
+
+TEST_F(AlphaProbeTest, AlphaVp9InputGetsTheLibvpxDecoderInEveryPass) {
+    tools_.set("FAKE_OUT_FFPROBE", "codec_name=vp9\\npix_fmt=yuv420p\\nTAG:ALPHA_MODE=1\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    EXPECT_TRUE(job.run());
+    const auto runs = received();
+    ASSERT_EQ(runs.size(), 3u);  // the probe and two passes
+    EXPECT_EQ(runs[0][0].substr(runs[0][0].rfind('/') + 1), "ffprobe");
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_GE(runs[i].size(), 5u);
+        EXPECT_EQ(Lines(runs[i].begin() + 2, runs[i].begin() + 5),
+                  (Lines{"-c:v", "libvpx-vp9", "-i"}));
+    }
+}
+
+TEST_F(AlphaProbeTest, FailedProbeChangesNothing) {
+    tools_.set("FAKE_OUT_FFPROBE", "codec_name=vp9\\nTAG:alpha_mode=1\\n");
+    tools_.set("FAKE_EXIT_FFPROBE", "1");
+    FFmpegJob job(settings(false), log_.callback());
+    EXPECT_TRUE(job.run());
+    const auto runs = received();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1][2], "-i");
+}
+
+TEST_F(AlphaProbeTest, StopDuringTheProbeIsHonouredLikeAStopBeforeTheFirstChild) {
+    tools_.set("FAKE_MODE_FFPROBE", "ignore-term");
+    tools_.set("FAKE_MODE", "hang");
+    tools_.set("FAKE_OUT", "never logged\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    auto result = std::async(std::launch::async, [&] { return job.run(); });
+    for (int i = 0; i < 3000 && received().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(received().size(), 1u);
+    job.stop();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    const Lines log = log_.lines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("$ ffmpeg ")) << log[0];
+    EXPECT_EQ(job.started_children(), 1u);
+}
+
+TEST_F(AlphaProbeTest, ProbeThatNeverAnswersIsGivenUp) {
+    tools_.set("FAKE_MODE_FFPROBE", "hang");
+    FFmpegJob job(settings(false), log_.callback());
+    auto result = std::async(std::launch::async, [&] { return job.run(); });
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(received().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvo
