@@ -11,6 +11,8 @@
 //                       output, wait to be signalled) | ignore-term (as hang, SIGTERM ignored)
 //                       | lines:N (N short numbered lines on stdout, as fast as possible)
 //                       | slow:N:MS (N progress lines ending in \r, MS milliseconds apart)
+//                       | stdin (read standard input to its end, then print "stdin:N\n"
+//                       with N the number of bytes read, before FAKE_OUT)
 //   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
 #include <signal.h>
@@ -123,7 +125,16 @@ int main(int argc, char** argv) {
 
     if (mode == "ignore-term") ::signal(SIGTERM, SIG_IGN);
 
-    if (mode == "pieces") {
+    if (mode == "stdin") {
+        std::size_t total = 0;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) break;
+            total += static_cast<std::size_t>(n);
+        }
+        write_all(STDOUT_FILENO, "stdin:" + std::to_string(total) + "\n" + out);
+    } else if (mode == "pieces") {
         for (char c : out) {
             write_all(STDOUT_FILENO, std::string(1, c));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
