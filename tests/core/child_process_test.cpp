@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -194,6 +195,23 @@ TEST(ChildProcess, DroppingARunningChildLeavesNoProcessBehind) {
     ASSERT_TRUE(process_exists(pid));
     running.child.reset();
     EXPECT_FALSE(process_exists(pid));  // neither running nor a zombie
+}
+
+TEST(ChildProcess, WaitForTakesAnyLimit) {
+    FakeTools tools;
+    tools.set("FAKE_MODE", "pieces");  // ends by itself after a little while
+    tools.set("FAKE_OUT", std::string(40, 'x'));
+    // A limit too large for the clock means no limit, not an overflowed deadline in the past.
+    for (const double limit : {std::numeric_limits<double>::infinity(), 1e300, 1e12}) {
+        ChildProcess child(fake, ChildProcess::Output::discard);
+        EXPECT_TRUE(child.wait_for(limit)) << limit;
+        EXPECT_EQ(child.wait(), 0);
+    }
+    RunningChild running("hang");
+    for (const double limit : {-1.0, -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(running.child->wait_for(limit)) << limit;
+    }
 }
 
 // Makes this process's standard input a pipe holding some bytes for the lifetime of the
