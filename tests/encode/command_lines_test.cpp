@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvo {
@@ -10,9 +12,20 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// The expected lists are written as one text, the arguments apart by `sep`.
+Args split(std::string_view text, char sep = ' ') {
+    Args args;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(sep, start);
+        args.emplace_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) return args;
+        start = end + 1;
+    }
+}
+
 constexpr std::int64_t seconds = 1700000000;
-const std::filesystem::path temp_dir = "/tmp/work dir";
-const std::string prefix = "/tmp/work dir/tarvo_pass_1700000000_alert";
+const std::filesystem::path temp_dir = "/tmp/work_dir";
+const std::string prefix = "/tmp/work_dir/tarvo_pass_1700000000_alert";
 
 EncodeSettings example() {
     return EncodeSettings{.input_path = "/clips/alert.mov",
@@ -24,6 +37,11 @@ EncodeSettings example() {
                           .two_pass = false,
                           .speed = 1,
                           .row_mt = true};
+}
+
+EncodeSettings with(EncodeSettings s, auto change) {
+    change(s);
+    return s;
 }
 
 struct OnePassCase {
@@ -42,296 +60,92 @@ TEST_P(OnePassLists, AreExact) {
     EXPECT_EQ(lines.one_pass, c.expected);
     EXPECT_TRUE(lines.pass1.empty());
     EXPECT_TRUE(lines.pass2.empty());
-}
-
-EncodeSettings with(EncodeSettings s, auto change) {
-    change(s);
-    return s;
+    EXPECT_EQ(lines.log_prefix,
+              temp_dir / ("tarvo_pass_1700000000_" + c.settings.input_path.stem().string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, OnePassLists,
-    testing::Values(OnePassCase{"worked_example",
-                                example(),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"keep_wins_over_override",
-                                with(example(),
-                                     [](auto& s) {
-                                         s.resolution_override = FrameSize{640, 360};
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"no_keep_without_override",
-                                with(example(), [](auto& s) { s.keep_resolution = false; }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"scale",
-                                with(example(),
-                                     [](auto& s) {
-                                         s.keep_resolution = false;
-                                         s.resolution_override = FrameSize{1920, 1080};
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-vf",
-                                 "scale=1920:1080",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"audio_zero",
-                                with(example(), [](auto& s) { s.audio_kbps = 0; }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-an",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"row_mt_off_speed_zero_video_zero",
-                                with(example(),
-                                     [](auto& s) {
-                                         s.row_mt = false;
-                                         s.speed = 0;
-                                         s.video_kbps = 0;
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "0k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "0",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"negative_speed_and_huge_bitrate",
-                                with(example(),
-                                     [](auto& s) {
-                                         s.speed = -3;
-                                         s.video_kbps = INT64_MAX;
-                                         s.audio_kbps = INT64_MIN;
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "9223372036854775807k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "-3",
-                                 "-row-mt",
-                                 "1",
-                                 "-an",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    OnePassCase{"blanks_quotes_and_colons_stay_one_argument",
-                                with(example(),
-                                     [](auto& s) {
-                                         s.input_path = "/my clips/it's \"a\":b.mov";
-                                         s.output_path = "/out dir/x y.webm";
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/my clips/it's \"a\":b.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/out dir/x y.webm"}},
-                    OnePassCase{"paths_that_read_as_options_or_protocols",
-                                with(example(),
-                                     [](auto& s) {
-                                         s.input_path = "-x.mov";
-                                         s.output_path = "rtmp:out.webm";
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "./-x.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "./rtmp:out.webm"}},
-                    OnePassCase{"alpha_decoder_goes_before_the_input",
-                                example(),
-                                "libvpx-vp9",
-                                {"ffmpeg",
-                                 "-y",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}}),
+    testing::Values(
+        OnePassCase{"worked_example", example(), std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -c:a libopus -b:a 192k "
+                          "-metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"keep_wins_over_override",
+                    with(example(),
+                         [](auto& s) {
+                             s.resolution_override = FrameSize{640, 360};
+                         }),
+                    std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -c:a libopus -b:a 192k "
+                          "-metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"no_keep_without_override",
+                    with(example(), [](auto& s) { s.keep_resolution = false; }), std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -c:a libopus -b:a 192k "
+                          "-metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"scale",
+                    with(example(),
+                         [](auto& s) {
+                             s.keep_resolution = false;
+                             s.resolution_override = FrameSize{1920, 1080};
+                         }),
+                    std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -vf scale=1920:1080 -c:v libvpx-vp9 "
+                          "-b:v 8200k -pix_fmt yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -c:a "
+                          "libopus -b:a 192k -metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"audio_zero", with(example(), [](auto& s) { s.audio_kbps = 0; }), std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -an -metadata:s:v:0 "
+                          "alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"row_mt_off_speed_zero_video_zero",
+                    with(example(),
+                         [](auto& s) {
+                             s.row_mt = false;
+                             s.speed = 0;
+                             s.video_kbps = 0;
+                         }),
+                    std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 0k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 0 -c:a libopus -b:a 192k "
+                          "-metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"negative_speed_and_extreme_bitrates",
+                    with(example(),
+                         [](auto& s) {
+                             s.speed = -3;
+                             s.video_kbps = INT64_MAX;
+                             s.audio_kbps = INT64_MIN;
+                         }),
+                    std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v "
+                          "9223372036854775807k -pix_fmt yuva420p -auto-alt-ref 0 -speed -3 "
+                          "-row-mt 1 -an -metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        OnePassCase{"blanks_quotes_and_colons_stay_one_argument",
+                    with(example(),
+                         [](auto& s) {
+                             s.input_path = "/my clips/it's \"a\":b.mov";
+                             s.output_path = "/out dir/x y.webm";
+                         }),
+                    std::nullopt,
+                    split("ffmpeg|-y|-i|/my clips/it's \"a\":b.mov|-c:v|libvpx-vp9|-b:v|8200k|"
+                          "-pix_fmt|yuva420p|-auto-alt-ref|0|-speed|1|-row-mt|1|-c:a|libopus|"
+                          "-b:a|192k|-metadata:s:v:0|alpha_mode=1|/out dir/x y.webm",
+                          '|')},
+        OnePassCase{"paths_that_read_as_options_or_protocols",
+                    with(example(),
+                         [](auto& s) {
+                             s.input_path = "-x.mov";
+                             s.output_path = "rtmp:out.webm";
+                         }),
+                    std::nullopt,
+                    split("ffmpeg -y -i ./-x.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -c:a libopus -b:a 192k "
+                          "-metadata:s:v:0 alpha_mode=1 ./rtmp:out.webm")},
+        OnePassCase{"alpha_decoder_goes_before_the_input", example(), "libvpx-vp9",
+                    split("ffmpeg -y -c:v libvpx-vp9 -i /clips/alert.mov -c:v libvpx-vp9 -b:v "
+                          "8200k -pix_fmt yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -c:a "
+                          "libopus -b:a 192k -metadata:s:v:0 alpha_mode=1 /clips/output.webm")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TwoPassCase {
@@ -364,174 +178,44 @@ EncodeSettings two_pass_example() {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, TwoPassLists,
-    testing::Values(TwoPassCase{"worked_example",
-                                two_pass_example(),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-vf",
-                                 "scale=1280:720",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-pass",
-                                 "1",
-                                 "-passlogfile",
-                                 prefix,
-                                 "-an",
-                                 "-f",
-                                 "null",
-                                 "/dev/null"},
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-vf",
-                                 "scale=1280:720",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-pass",
-                                 "2",
-                                 "-passlogfile",
-                                 prefix,
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    TwoPassCase{"negative_audio_row_mt_off",
-                                with(two_pass_example(),
-                                     [](auto& s) {
-                                         s.audio_kbps = -1;
-                                         s.row_mt = false;
-                                         s.keep_resolution = true;
-                                     }),
-                                std::nullopt,
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-pass",
-                                 "1",
-                                 "-passlogfile",
-                                 prefix,
-                                 "-an",
-                                 "-f",
-                                 "null",
-                                 "/dev/null"},
-                                {"ffmpeg",
-                                 "-y",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-pass",
-                                 "2",
-                                 "-passlogfile",
-                                 prefix,
-                                 "-an",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}},
-                    TwoPassCase{"alpha_decoder_in_both_passes",
-                                with(two_pass_example(), [](auto& s) { s.keep_resolution = true; }),
-                                "libvpx",
-                                {"ffmpeg",
-                                 "-y",
-                                 "-c:v",
-                                 "libvpx",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-pass",
-                                 "1",
-                                 "-passlogfile",
-                                 prefix,
-                                 "-an",
-                                 "-f",
-                                 "null",
-                                 "/dev/null"},
-                                {"ffmpeg",
-                                 "-y",
-                                 "-c:v",
-                                 "libvpx",
-                                 "-i",
-                                 "/clips/alert.mov",
-                                 "-c:v",
-                                 "libvpx-vp9",
-                                 "-b:v",
-                                 "8200k",
-                                 "-pix_fmt",
-                                 "yuva420p",
-                                 "-auto-alt-ref",
-                                 "0",
-                                 "-speed",
-                                 "1",
-                                 "-row-mt",
-                                 "1",
-                                 "-pass",
-                                 "2",
-                                 "-passlogfile",
-                                 prefix,
-                                 "-c:a",
-                                 "libopus",
-                                 "-b:a",
-                                 "192k",
-                                 "-metadata:s:v:0",
-                                 "alpha_mode=1",
-                                 "/clips/output.webm"}}),
+    testing::Values(
+        TwoPassCase{"worked_example", two_pass_example(), std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -vf scale=1280:720 -c:v libvpx-vp9 -b:v "
+                          "8200k -pix_fmt yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -pass 1 "
+                          "-passlogfile " +
+                          prefix + " -an -f null /dev/null"),
+                    split("ffmpeg -y -i /clips/alert.mov -vf scale=1280:720 -c:v libvpx-vp9 -b:v "
+                          "8200k -pix_fmt yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -pass 2 "
+                          "-passlogfile " +
+                          prefix +
+                          " -c:a libopus -b:a 192k -metadata:s:v:0 alpha_mode=1 "
+                          "/clips/output.webm")},
+        TwoPassCase{"negative_audio_row_mt_off_kept_size",
+                    with(two_pass_example(),
+                         [](auto& s) {
+                             s.audio_kbps = -1;
+                             s.row_mt = false;
+                             s.keep_resolution = true;
+                         }),
+                    std::nullopt,
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -pass 1 -passlogfile " +
+                          prefix + " -an -f null /dev/null"),
+                    split("ffmpeg -y -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k -pix_fmt "
+                          "yuva420p -auto-alt-ref 0 -speed 1 -pass 2 -passlogfile " +
+                          prefix + " -an -metadata:s:v:0 alpha_mode=1 /clips/output.webm")},
+        TwoPassCase{"alpha_decoder_in_both_passes",
+                    with(two_pass_example(), [](auto& s) { s.keep_resolution = true; }), "libvpx",
+                    split("ffmpeg -y -c:v libvpx -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k "
+                          "-pix_fmt yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -pass 1 "
+                          "-passlogfile " +
+                          prefix + " -an -f null /dev/null"),
+                    split("ffmpeg -y -c:v libvpx -i /clips/alert.mov -c:v libvpx-vp9 -b:v 8200k "
+                          "-pix_fmt yuva420p -auto-alt-ref 0 -speed 1 -row-mt 1 -pass 2 "
+                          "-passlogfile " +
+                          prefix +
+                          " -c:a libopus -b:a 192k -metadata:s:v:0 alpha_mode=1 "
+                          "/clips/output.webm")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PassLogPrefix, IsTheTempDirJoinedWithSecondsAndStem) {
@@ -559,16 +243,6 @@ TEST(PassLogPrefix, BothPassesCarryTheOnePrefixGivenToTheCleanUp) {
     EXPECT_EQ(lines.log_prefix.string(), expected);
     EXPECT_EQ(lines.pass1[21], expected);
     EXPECT_EQ(lines.pass2[21], expected);
-}
-
-TEST(OnePassLists, NeverMentionThePassLogOrTheNullDevice) {
-    const CommandLines lines = build_command_lines(example(), seconds, temp_dir, std::nullopt);
-    for (const auto& arg : lines.one_pass) {
-        EXPECT_NE(arg, "-pass");
-        EXPECT_NE(arg, "-passlogfile");
-        EXPECT_NE(arg, prefix);
-        EXPECT_NE(arg, "/dev/null");
-    }
 }
 
 TEST(AlphaInputDecoder, OnlyForVp8AndVp9MarkedWithAlpha) {

@@ -56,7 +56,7 @@ class RealEncode : public testing::Test {
     }
 
     // Only TMPDIR is set; the real tools stay on PATH.
-    test::FakeTools tmp_env_{{}};
+    test::FakeTools tmp_env_{std::vector<std::string>{}};
     test::TempDir tmp_;
     test::TempDir work_;
     test::JobLog log_;
