@@ -231,6 +231,45 @@ INSTANTIATE_TEST_SUITE_P(Moments, StopWhileRunning,
                                          StopCase{"pass_two", true, "FAKE_MODE_PASS2", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The log callback runs on the worker, so a stop made from it lands at an exact moment:
+// at a "$ " echo the child is not yet started and listed.
+struct EchoStopCase {
+    const char* name;
+    const char* echo_part;  // the echo at which stop is called
+    std::size_t children;
+    std::size_t echoes;
+};
+void PrintTo(const EchoStopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopAtEcho : public JobTest, public testing::WithParamInterface<EchoStopCase> {};
+
+TEST_P(StopAtEcho, TheWorkerEndsTheChildItStartsNext) {
+    const EchoStopCase& c = GetParam();
+    tools_.set("FAKE_MODE", "hang");
+    tools_.set("FAKE_MODE_PASS1", "");
+    tools_.set("FAKE_OUT", "printed\\n");
+    FFmpegJob* self = nullptr;
+    auto collect = log_.callback();
+    FFmpegJob job(settings(true), [&](const std::string& line) {
+        collect(line);
+        if (line.starts_with("$ ") && line.find(c.echo_part) != std::string::npos) self->stop();
+    });
+    self = &job;
+    EXPECT_FALSE(job.run());
+    const Lines log = log_.lines();
+    EXPECT_EQ(echoes_in(log), c.echoes);
+    EXPECT_EQ(job.started_children(), c.children);
+    EXPECT_EQ(passlogs_left(), 0u);
+    EXPECT_TRUE(log.back().starts_with("$ ")) << log.back();  // nothing read after the stop
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Pass 2 failed."), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopAtEcho,
+                         testing::Values(EchoStopCase{"before_pass_one_is_listed", "-pass 1", 1, 1},
+                                         EchoStopCase{"before_pass_two_is_listed", "-pass 2", 2,
+                                                      2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(JobTest, StopBeforeRunStillStartsAndEchoesTheFirstChildThenEndsIt) {
     tools_.set("FAKE_MODE", "hang");
     tools_.set("FAKE_OUT", "never logged\\n");
