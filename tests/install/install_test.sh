@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks the three files, validates the desktop
+# entry and starts the installed program under a virtual X server.
+set -euo pipefail
+build_dir=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+entry=$prefix/share/applications/tarvo-studio.desktop
+icon=$prefix/share/icons/hicolor/scalable/apps/tarvo-studio.svg
+program=$prefix/bin/tarvo-studio
+for f in "$program" "$entry" "$icon"; do
+  [ -f "$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+[ -x "$program" ] || { echo "not executable: $program"; exit 1; }
+
+report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report"; exit 1; }
+[ -z "$report" ] || { echo "desktop-file-validate: $report"; exit 1; }
+grep -q '^Exec=tarvo-studio$' "$entry"
+grep -q '^Icon=tarvo-studio$' "$entry"
+grep -q '<svg' "$icon"
+
+# The program must come up on a real X display and still be running a few seconds later.
+log=$prefix/run.log
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  "$1" >"$2" 2>&1 &
+  pid=$!
+  sleep 3
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"; echo "exited early with $?" >>"$2"; exit 1
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+' _ "$program" "$log" || { echo "installed program did not stay up:"; cat "$log"; exit 1; }
+echo "installed program ran under Xvfb"
