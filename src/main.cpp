@@ -1,9 +1,19 @@
+#include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
-#include "core/media_probe.h"
+#include "ui/app.h"
 
-int main() {
-    std::printf("Tarvo Studio: ffmpeg %s, ffprobe %s\n", tarvo::has_tool("ffmpeg") ? "found" : "missing",
-                tarvo::has_tool("ffprobe") ? "found" : "missing");
-    return 0;
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    tarvo::App app;
+    app.show();
+    const int status = QApplication::exec();
+    if (app.job_running()) {
+        // Closing the window ends the program at once: the running encoder is neither waited
+        // for nor stopped, and nothing is torn down under the worker's feet.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,0 +1,111 @@
+#include "ui/app.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/constants.h"
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+namespace tarvo {
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFrame* make_frame(QWidget* parent = nullptr) {
+    auto* frame = new QFrame(parent);
+    set_style_name(frame, STYLE_MAIN);
+    return frame;
+}
+
+QLabel* make_label(const QString& text, const char* style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    if (style) set_style_name(label, style);
+    return label;
+}
+
+QFrame* make_page(const char* name) {
+    QFrame* page = make_frame();
+    page->setObjectName(QLatin1String(name));
+    return page;
+}
+
+}  // namespace
+
+App::App() : App(nullptr) {}
+
+App::App(std::unique_ptr<Dialogs> dialogs)
+    : _dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+    setWindowTitle(qs(APP_TITLE));
+    resize(1100, 760);
+    setMinimumSize(980, 680);
+
+    _log_timer = new QTimer(this);
+    _log_timer->setSingleShot(true);
+    connect(_log_timer, &QTimer::timeout, this, &App::_poll_log_queue);
+
+    _setup_style();
+    _build_ui();
+    _poll_log_queue();
+}
+
+App::~App() {
+    // main() ends the process without destroying the window while a job runs, so a thread
+    // still held here has finished its work or is about to.
+    if (_worker_thread.joinable()) _worker_thread.join();
+}
+
+bool App::job_running() const { return _worker_busy.load(); }
+
+void App::_build_ui() {
+    QFrame* outer = make_frame();
+    auto* outer_box = new QVBoxLayout(outer);
+    outer_box->setContentsMargins(12, 12, 12, 12);
+    outer_box->setSpacing(0);
+
+    QFrame* banner = make_frame(outer);
+    auto* banner_box = new QVBoxLayout(banner);
+    banner_box->setContentsMargins(0, 0, 0, 0);
+    banner_box->setSpacing(0);
+    banner_box->addWidget(make_label(QStringLiteral("Tarvo Studio"), STYLE_TITLE, banner), 0,
+                          Qt::AlignLeft);
+    banner_box->addWidget(
+        make_label(QStringLiteral("Alvenna  \u2022  VP9 + Alpha + Opus"), STYLE_SUB, banner), 0,
+        Qt::AlignLeft);
+    banner_box->addWidget(make_label(qs(RIGHTS_TEXT), STYLE_SMALL, banner), 0, Qt::AlignLeft);
+    outer_box->addWidget(banner);
+    outer_box->addSpacing(10);
+
+    nb = new QTabWidget(outer);
+    nb->setObjectName(QStringLiteral("nb"));
+    outer_box->addWidget(nb, 1);
+    tab_convert = make_page("tab_convert");
+    tab_presets = make_page("tab_presets");
+    tab_advanced = make_page("tab_advanced");
+    nb->addTab(tab_convert, QStringLiteral("Converter"));
+    nb->addTab(tab_presets, QStringLiteral("Presets"));
+    nb->addTab(tab_advanced, QStringLiteral("Advanced"));
+    nb->setCurrentWidget(tab_convert);
+    setCentralWidget(outer);
+
+    _build_tab_convert();
+    _build_tab_presets();
+    _build_tab_advanced();
+
+    // The bar leaves room on its right for widgets added later (a progress bar).
+    auto* bar = new QStatusBar(this);
+    bar->setSizeGripEnabled(false);
+    status_var = make_label(QStringLiteral("Ready"), STYLE_STATUS, bar);
+    status_var->setObjectName(QStringLiteral("status_var"));
+    status_var->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->addWidget(status_var, 1);
+    setStatusBar(bar);
+}
+
+}  // namespace tarvo

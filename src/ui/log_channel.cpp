@@ -1,0 +1,79 @@
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+#include "ui/app.h"
+
+namespace tarvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A drain gives the event loop back after about this long, so that a child printing faster
+// than the view can take its lines never freezes the window.
+constexpr std::chrono::nanoseconds kDrainBudget = std::chrono::milliseconds(30);
+constexpr int kPollIdleMs = 60;
+// How many entries are formatted between two looks at the clock.
+constexpr std::size_t kClockStride = 256;
+
+QLatin1String prefix_for(const std::string& level) {
+    if (level == "warn") return QLatin1String("[!] ");
+    if (level == "err") return QLatin1String("[X] ");
+    return QLatin1String("");
+}
+
+}  // namespace
+
+void App::_log(const std::string& msg, const std::string& level) { _log_queue->put({level, msg}); }
+
+void App::_poll_log_queue() {
+    const Clock::time_point started = Clock::now();
+    QString batch;
+    bool cut_short = false;
+    std::size_t formatted = 0;
+    while (!cut_short) {
+        if (_log_pending.empty()) _log_pending = _log_queue->take_all();
+        if (_log_pending.empty()) break;
+        while (!_log_pending.empty()) {
+            const LogEntry& entry = _log_pending.front();
+            batch += prefix_for(entry.level);
+            batch += QString::fromUtf8(entry.message.data(),
+                                       static_cast<qsizetype>(entry.message.size()));
+            batch += QLatin1Char('\n');
+            _log_pending.pop_front();
+            if (++formatted % kClockStride != 0) continue;
+            const auto insert_cost = std::chrono::nanoseconds(
+                static_cast<std::int64_t>(_log_ns_per_char * static_cast<double>(batch.size())));
+            if (Clock::now() - started + insert_cost >= kDrainBudget) {
+                cut_short = true;
+                break;
+            }
+        }
+    }
+    if (!batch.isEmpty()) _append_log_batch(batch);
+    const bool more = !_log_pending.empty() || !_log_queue->empty();
+    _log_timer->start(more ? 0 : kPollIdleMs);
+}
+
+void App::_append_log_batch(const QString& batch) {
+    const Clock::time_point started = Clock::now();
+    // A cursor of our own: the user's caret and selection stay where they are.
+    QTextCursor end(log_text->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(batch);
+    QScrollBar* bar = log_text->verticalScrollBar();
+    bar->setValue(bar->maximum());
+
+    // Small batches say little about the cost per character; large ones refine the estimate.
+    if (batch.size() >= 4096) {
+        const double ns = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count());
+        const double measured = ns / static_cast<double>(batch.size());
+        _log_ns_per_char = std::clamp(0.5 * _log_ns_per_char + 0.5 * measured, 1.0, 1e5);
+    }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <memory>
+#include <ostream>
+
+#include "answering_dialogs.h"
+#include "ui/app.h"
+
+namespace tarvo::test {
+
+// A shown window whose dialogs the test answers.
+class UiTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+
+    template <class W>
+    W* find(const char* name) const {
+        return app->findChild<W*>(QString::fromLatin1(name));
+    }
+
+    // Everything in the log view once every queued entry has been drained.
+    QString drained_log();
+    // The log view's lines, without the empty one after the last line feed.
+    QStringList log_lines();
+
+    AnsweringDialogs::Record dialogs;
+    std::unique_ptr<App> app;
+};
+
+}  // namespace tarvo::test
+
+// Readable QStrings in GoogleTest's failure messages.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& list, std::ostream* out);

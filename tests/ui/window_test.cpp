@@ -1,0 +1,200 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/constants.h"
+#include "ui/speed_spin_box.h"
+#include "ui/theme.h"
+#include "ui_fixture.h"
+
+namespace tarvo::test {
+namespace {
+
+QColor hex(std::string_view text) {
+    return QColor(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+QLabel* label_with_text(const App& app, const QString& text) {
+    for (QLabel* label : app.findChildren<QLabel*>()) {
+        if (label->text() == text) return label;
+    }
+    return nullptr;
+}
+
+using WindowTest = UiTest;
+
+TEST_F(WindowTest, OpensWithTitleSizeStatusAndConverterInFront) {
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Tarvo Studio - Alvenna"));
+    EXPECT_EQ(app->size(), QSize(1100, 760));
+    EXPECT_EQ(app->minimumSize(), QSize(980, 680));
+    EXPECT_EQ(app->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    auto* status = find<QLabel>("status_var");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Ready"));
+
+    auto* nb = find<QTabWidget>("nb");
+    ASSERT_NE(nb, nullptr);
+    ASSERT_EQ(nb->count(), 3);
+    EXPECT_EQ(nb->tabText(0), QStringLiteral("Converter"));
+    EXPECT_EQ(nb->tabText(1), QStringLiteral("Presets"));
+    EXPECT_EQ(nb->tabText(2), QStringLiteral("Advanced"));
+    EXPECT_EQ(nb->widget(0)->objectName(), QStringLiteral("tab_convert"));
+    EXPECT_EQ(nb->widget(1)->objectName(), QStringLiteral("tab_presets"));
+    EXPECT_EQ(nb->widget(2)->objectName(), QStringLiteral("tab_advanced"));
+    EXPECT_EQ(nb->currentWidget()->objectName(), QStringLiteral("tab_convert"));
+}
+
+TEST_F(WindowTest, GivesWayDownToTheMinimumSizeButNoFurther) {
+    app->resize(980, 680);
+    QTRY_COMPARE(app->size(), QSize(980, 680));
+    app->resize(700, 500);
+    QTest::qWait(50);
+    EXPECT_EQ(app->size(), QSize(980, 680));
+}
+
+TEST_F(WindowTest, EveryNamedWidgetCarriesItsObjectName) {
+    for (const char* name :
+         {"input_var", "output_var", "folder_var", "target_var", "vbit_var", "abit_var"}) {
+        EXPECT_NE(find<QLineEdit>(name), nullptr) << name;
+    }
+    for (const char* name : {"keep_res_var", "use_target_var", "twopass_var", "rowmt_var"}) {
+        EXPECT_NE(find<QCheckBox>(name), nullptr) << name;
+    }
+    for (const char* name : {"browse_input_btn", "browse_folder_btn", "preview_btn",
+                             "calculate_btn", "start_btn", "stop_btn"}) {
+        EXPECT_NE(find<QPushButton>(name), nullptr) << name;
+    }
+    EXPECT_EQ(find<QComboBox>("res_choice"), app->res_combo);
+    EXPECT_EQ(find<QSpinBox>("speed_var"), app->speed_spin);
+    EXPECT_EQ(find<QPlainTextEdit>("log_text"), app->log_text);
+    EXPECT_EQ(find<QLineEdit>("target_var"), app->target_entry);
+    EXPECT_EQ(find<QLineEdit>("vbit_var"), app->vbit_entry);
+    EXPECT_EQ(find<QLineEdit>("abit_var"), app->abit_entry);
+}
+
+TEST_F(WindowTest, BannerAndAdvancedPageShowTheirLinesInTheirStyles) {
+    const struct {
+        const char* text;
+        const char* style;  // nullptr: the default label look
+    } lines[] = {
+        {"Tarvo Studio", STYLE_TITLE},
+        {"Alvenna  \u2022  VP9 + Alpha + Opus", STYLE_SUB},
+        {"\u00a9 2026 Alvenna. All rights reserved.", STYLE_SMALL},
+        {"Advanced Settings", STYLE_SUB},
+        {"(These are already wired into encoding)", STYLE_SMALL},
+        {"Tip: Most controls are on the Converter tab.", nullptr},
+        {"You can extend this tab later (CRF, tile-columns, sharpness, etc.).", nullptr},
+    };
+    for (const auto& line : lines) {
+        QLabel* label = label_with_text(*app, QString::fromUtf8(line.text));
+        ASSERT_NE(label, nullptr) << line.text;
+        EXPECT_EQ(label->property("tvStyle").toString(), QString::fromLatin1(line.style))
+            << line.text;
+    }
+    QLabel* advanced = label_with_text(*app, QStringLiteral("Advanced Settings"));
+    EXPECT_TRUE(app->tab_advanced->isAncestorOf(advanced));
+}
+
+TEST_F(WindowTest, StylesSetFontsAndColours) {
+    const QString family = ui_font_family();
+    const struct {
+        QWidget* widget;
+        int points;
+        bool bold;
+        std::string_view background;
+        std::string_view text;
+    } cases[] = {
+        {label_with_text(*app, QStringLiteral("Tarvo Studio")), 18, true, COLOR_BG, COLOR_ACCENT},
+        {label_with_text(*app, QStringLiteral("Advanced Settings")), 11, false, COLOR_BG,
+         COLOR_ACCENT},
+        {label_with_text(*app, QStringLiteral("(These are already wired into encoding)")), 9, false,
+         COLOR_BG, COLOR_ACCENT},
+        {label_with_text(*app, QStringLiteral("Input file:")), 10, false, COLOR_BG,
+         COLOR_TEXT_LIGHT},
+        {app->status_var, 9, true, COLOR_ACCENT, COLOR_TEXT_DARK},
+        {app->start_btn, 9, true, COLOR_ACCENT, COLOR_TEXT_DARK},
+        {app->keep_res_var, 10, false, COLOR_BG, COLOR_TEXT_LIGHT},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.widget, nullptr);
+        c.widget->ensurePolished();
+        const QString name = c.widget->objectName();
+        EXPECT_EQ(c.widget->font().family(), family) << name.toStdString();
+        EXPECT_EQ(c.widget->font().pointSize(), c.points) << name.toStdString();
+        EXPECT_EQ(c.widget->font().bold(), c.bold) << name.toStdString();
+        EXPECT_EQ(c.widget->palette().color(c.widget->foregroundRole()), hex(c.text))
+            << name.toStdString();
+        const QImage shot = c.widget->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(1, 1), hex(c.background)) << name.toStdString();
+    }
+}
+
+TEST_F(WindowTest, DisabledButtonAndCheckBoxTakeTheirDisabledColours) {
+    // Stop is disabled at start.
+    EXPECT_EQ(app->stop_btn->grab().toImage().pixelColor(1, 1), QColor(0x9c, 0x8f, 0x6a));
+    EXPECT_EQ(app->stop_btn->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QColor(0x40, 0x40, 0x40));
+    app->rowmt_var->setEnabled(false);
+    app->rowmt_var->ensurePolished();
+    EXPECT_EQ(app->rowmt_var->palette().color(QPalette::Disabled, QPalette::WindowText),
+              QColor(0xb0, 0xb0, 0xb0));
+}
+
+TEST_F(WindowTest, LogViewHasConsoleColoursMonospaceFontAndAWhiteCaret) {
+    QPlainTextEdit* log = app->log_text;
+    EXPECT_EQ(log->font().family(), mono_font_family());
+    EXPECT_EQ(log->font().pointSize(), 9);
+    EXPECT_EQ(log->palette().color(QPalette::Text), hex(COLOR_LOG_FG));
+    EXPECT_EQ(log->viewport()->grab().toImage().pixelColor(2, 2), hex(COLOR_LOG_BG));
+    log->setFocus();
+    QTRY_VERIFY(log->hasFocus());
+    const auto caret_pixel = [log] {
+        const QRect caret = log->cursorRect();
+        return log->viewport()->grab().toImage().pixelColor(caret.left(), caret.center().y());
+    };
+    // The caret blinks; it must show white at some point.
+    QTRY_COMPARE(caret_pixel(), hex(COLOR_TEXT_LIGHT));
+}
+
+TEST_F(WindowTest, StatusBarSpansTheWholeWidthAtTheBottom) {
+    QStatusBar* bar = app->statusBar();
+    ASSERT_TRUE(bar->isAncestorOf(app->status_var));
+    EXPECT_EQ(bar->geometry().left(), 0);
+    EXPECT_EQ(bar->width(), app->width());
+    EXPECT_EQ(bar->geometry().bottom(), app->height() - 1);
+    EXPECT_EQ(app->status_var->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // The outer frame's 12 px margin stays around the notebook, above the bar.
+    const QPoint nb_origin = app->nb->mapTo(app.get(), QPoint(0, 0));
+    EXPECT_EQ(nb_origin.x(), 12);
+    EXPECT_EQ(app->nb->mapTo(app.get(), QPoint(0, app->nb->height())).y() + 12, bar->y());
+}
+
+TEST_F(WindowTest, OnlyTheLogRowTakesExtraHeight) {
+    const int log_height = app->log_text->height();
+    const QPoint start_at = app->start_btn->mapTo(app.get(), QPoint(0, 0));
+    app->resize(app->width(), app->height() + 100);
+    QTRY_COMPARE(app->log_text->height(), log_height + 100);
+    EXPECT_EQ(app->start_btn->mapTo(app.get(), QPoint(0, 0)), start_at);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheEventLoop) {
+    QTimer::singleShot(0, app.get(), [this] { app->close(); });
+    // A loop that does not end fails the test instead of stalling it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+}  // namespace
+}  // namespace tarvo::test
