@@ -2,10 +2,11 @@
 
 namespace tarvo::test {
 
-std::optional<QString> AnsweringDialogs::next(std::deque<std::optional<QString>>& answers) {
+std::optional<QString> AnsweringDialogs::next(std::deque<QString>& answers) {
     if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
+    const QString answer = answers.front();
     answers.pop_front();
+    if (answer.isEmpty()) return std::nullopt;
     return answer;
 }
 

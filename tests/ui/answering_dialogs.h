@@ -8,8 +8,8 @@
 
 namespace tarvo::test {
 
-// Dialogs that answer from queues set by the test (an empty queue cancels) and remember
-// what was asked and which boxes were shown.
+// Dialogs that answer from queues set by the test (an empty answer or an empty queue
+// cancels) and remember what was asked and which boxes were shown.
 class AnsweringDialogs : public Dialogs {
   public:
     struct Asked {
@@ -23,8 +23,8 @@ class AnsweringDialogs : public Dialogs {
     };
     // What the test reads back; it stays valid after the dialogs are handed to the window.
     struct Record {
-        std::deque<std::optional<QString>> file_answers;
-        std::deque<std::optional<QString>> folder_answers;
+        std::deque<QString> file_answers;
+        std::deque<QString> folder_answers;
         std::vector<Asked> asked;
         std::vector<Box> boxes;
     };
@@ -38,7 +38,7 @@ class AnsweringDialogs : public Dialogs {
     void info_box(QWidget* parent, const QString& title, const QString& text) override;
 
   private:
-    static std::optional<QString> next(std::deque<std::optional<QString>>& answers);
+    static std::optional<QString> next(std::deque<QString>& answers);
 
     Record& record_;
 };

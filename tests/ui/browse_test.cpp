@@ -17,8 +17,8 @@ using BrowseTest = UiTest;
 TEST_F(BrowseTest, CancelledDialogsChangeNothingAndLogNothing) {
     app->input_var->setText(QStringLiteral("typed.mov"));
     app->folder_var->setText(QStringLiteral("/typed/folder"));
-    dialogs.file_answers.push_back(std::nullopt);
-    dialogs.folder_answers.push_back(std::nullopt);
+    dialogs.file_answers.push_back(QString());
+    dialogs.folder_answers.push_back(QString());
     app->_browse_input();
     app->_browse_folder();
 
