@@ -1,19 +1,13 @@
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 
 #include "ui/app.h"
+#include "ui/job_link.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     tarvo::App app;
     app.show();
-    const int status = QApplication::exec();
-    if (app.job_running()) {
-        // Closing the window ends the program at once: the running encoder is neither waited
-        // for nor stopped, and nothing is torn down under the worker's feet.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    // Closing the window while a job runs ends the program at once, without waiting for the
+    // encoder or stopping it.
+    return tarvo::finish_after_event_loop(QApplication::exec());
 }

@@ -7,16 +7,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "encode/ffmpeg_job.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
+#include "ui/job_link.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 
 namespace tarvo {
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFrame* make_frame(QWidget* parent = nullptr) {
     auto* frame = new QFrame(parent);
@@ -41,8 +40,15 @@ QFrame* make_page(const char* name) {
 App::App() : App(nullptr) {}
 
 App::App(std::unique_ptr<Dialogs> dialogs)
-    : _dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
-    setWindowTitle(qs(APP_TITLE));
+    : launch_worker([](std::function<void()> work) {
+          std::thread thread(std::move(work));
+          const std::thread::id id = thread.get_id();
+          thread.detach();
+          return id;
+      }),
+      _dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+      _link(std::make_shared<JobLink>(this)) {
+    setWindowTitle(to_qstring(APP_TITLE));
     resize(1100, 760);
     setMinimumSize(980, 680);
 
@@ -56,12 +62,15 @@ App::App(std::unique_ptr<Dialogs> dialogs)
 }
 
 App::~App() {
-    // main() ends the process without destroying the window while a job runs, so a thread
-    // still held here has finished its work or is about to.
-    if (_worker_thread.joinable()) _worker_thread.join();
+    // main() ends the process without destroying the window while a job runs. A window
+    // destroyed otherwise (by a test, say) stops its job and lets the worker wind down first,
+    // so that no encoder outlives it.
+    _link->cut();
+    if (_job) _job->stop();
+    _link->wait_until_idle();
 }
 
-bool App::job_running() const { return _worker_busy.load(); }
+bool App::job_running() const { return _link->worker_busy(); }
 
 void App::_build_ui() {
     QFrame* outer = make_frame();
@@ -78,7 +87,8 @@ void App::_build_ui() {
     banner_box->addWidget(
         make_label(QStringLiteral("Alvenna  \u2022  VP9 + Alpha + Opus"), STYLE_SUB, banner), 0,
         Qt::AlignLeft);
-    banner_box->addWidget(make_label(qs(RIGHTS_TEXT), STYLE_SMALL, banner), 0, Qt::AlignLeft);
+    banner_box->addWidget(make_label(to_qstring(RIGHTS_TEXT), STYLE_SMALL, banner), 0,
+                          Qt::AlignLeft);
     outer_box->addWidget(banner);
     outer_box->addSpacing(10);
 

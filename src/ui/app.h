@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QMainWindow>
-#include <atomic>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "core/media_probe.h"
 #include "ui/log_queue.h"
 
 class QCheckBox;
@@ -23,6 +26,7 @@ namespace tarvo {
 
 class Dialogs;
 class FFmpegJob;
+class JobLink;
 class SpeedSpinBox;
 
 // The one window. The handlers are public so that tests can drive them directly.
@@ -51,10 +55,16 @@ class App : public QMainWindow {
     void _calculate_bitrate();
     void _start();
     void _stop();
+    // The end of one conversion, run on the window's thread once its worker has finished.
+    void _finalize(bool ok, const std::filesystem::path& output_path);
 
-    // Whether a worker thread is still busy with a job; the program then ends without
-    // waiting for it.
+    // Whether a worker thread is still busy with a job of this window.
     bool job_running() const;
+
+    // Creates and starts the thread that runs `work`, which must not keep the program alive,
+    // and gives its id. Throws std::system_error when no thread can be had. Tests may
+    // replace it.
+    std::function<std::thread::id(std::function<void()> work)> launch_worker;
 
     QTabWidget* nb = nullptr;
     QFrame* tab_convert = nullptr;
@@ -88,6 +98,11 @@ class App : public QMainWindow {
 
   private:
     void _append_log_batch(const QString& batch);
+    void _error_box(const char* title, const std::string& text);
+    // What ffprobe says of the input; on a failure the "ffprobe failed" box has been shown.
+    std::optional<ProbeResult> _probe_input(const std::string& input);
+    // The audio bitrate field as a whole number, 192 when it does not read.
+    std::int64_t _audio_kbps() const;
 
     std::unique_ptr<Dialogs> _dialogs;
     // Shared so that a job's log callback may outlive the window.
@@ -99,8 +114,10 @@ class App : public QMainWindow {
     double _log_ns_per_char = 200.0;
 
     std::shared_ptr<FFmpegJob> _job;
-    std::thread _worker_thread;
-    std::atomic<bool> _worker_busy{false};
+    // The id of the most recent worker thread; the thread itself is never waited for.
+    std::thread::id _worker_thread;
+    // Cut by the destructor, so that a worker outliving the window never reaches it.
+    std::shared_ptr<JobLink> _link;
 };
 
 }  // namespace tarvo

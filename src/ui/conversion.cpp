@@ -1,11 +1,204 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "core/media_probe.h"
+#include "core/number_text.h"
+#include "core/size_math.h"
+#include "encode/ffmpeg_job.h"
 #include "ui/app.h"
+#include "ui/constants.h"
+#include "ui/conversion_rules.h"
+#include "ui/dialogs.h"
+#include "ui/job_link.h"
+#include "ui/log_queue.h"
+#include "ui/qt_text.h"
+#include "ui/speed_spin_box.h"
 
 namespace tarvo {
+namespace fs = std::filesystem;
 
-// Starting and stopping a conversion are not wired to the encoder yet; the buttons exist
-// so that the form is complete.
-void App::_start() {}
+namespace {
 
-void App::_stop() {}
+// The frame size the form asks for: keep, or a size from the table; nothing at all when the
+// drop-down holds a label the table does not carry.
+struct FrameChoice {
+    bool keep;
+    std::optional<FrameSize> size;
+};
+
+std::optional<FrameChoice> frame_choice(bool keep_box, const std::string& label) {
+    if (keep_box || label == "Keep") return FrameChoice{true, std::nullopt};
+    const ResolutionChoice* row = find_resolution(label);
+    if (!row) return std::nullopt;
+    return FrameChoice{false, row->size};
+}
+
+std::string field_text(const QLineEdit* field) { return trim(path_bytes(field->text())); }
+
+}  // namespace
+
+void App::_start() {
+    if (!has_tool("ffmpeg") || !has_tool("ffprobe")) {
+        _error_box("Missing", "ffmpeg/ffprobe not found in PATH");
+        return;
+    }
+
+    const std::string input = field_text(input_var);
+    if (!names_something(input)) {
+        _error_box("Error", "Input file not found");
+        return;
+    }
+
+    const fs::path folder = output_folder_for(input, field_text(folder_var));
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        _error_box("Error", "Cannot create output folder: " + ec.message());
+        return;
+    }
+    const fs::path output = output_path_for(folder, output_name_for(input, field_text(output_var)));
+    // ffmpeg would truncate the very clip it is about to read.
+    if (names_same_file(input, output)) {
+        _error_box("Error", "Output file would overwrite the input file");
+        return;
+    }
+
+    const std::optional<FrameChoice> frame =
+        frame_choice(keep_res_var->isChecked(), to_utf8(res_combo->currentText()));
+    if (!frame) {
+        _error_box("Error", "Invalid resolution selection");
+        return;
+    }
+
+    const std::int64_t audio_k = _audio_kbps();
+
+    std::int64_t video_k = 0;
+    if (use_target_var->isChecked()) {
+        const std::optional<ProbeResult> probe = _probe_input(input);
+        if (!probe) return;
+        const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
+        if (!target_mb) {
+            _error_box("Error", "Invalid target MB");
+            return;
+        }
+        video_k = compute_video_bitrate_kbps_from_target_mb(*target_mb, probe->duration, audio_k);
+        vbit_entry->setText(to_qstring(whole_text(video_k)));
+    } else {
+        const std::optional<std::int64_t> fixed = parse_whole(to_utf8(vbit_entry->text()));
+        if (!fixed) {
+            _error_box("Error", "Invalid video bitrate");
+            return;
+        }
+        video_k = *fixed;
+    }
+
+    const bool two_pass = twopass_var->isChecked();
+    const std::optional<std::int64_t> speed = read_speed(to_utf8(speed_spin->text()));
+    if (!speed) {
+        // An unreadable speed would otherwise end the Start without a word.
+        _error_box("Error", "Invalid speed");
+        return;
+    }
+    const bool row_mt = rowmt_var->isChecked();
+
+    EncodeSettings settings{
+        .input_path = fs::path(input).make_preferred(),
+        .output_path = output,
+        .video_kbps = video_k,
+        .audio_kbps = audio_k,
+        .keep_resolution = frame->keep,
+        .resolution_override = frame->size,
+        .two_pass = two_pass,
+        .speed = *speed,
+        .row_mt = row_mt,
+    };
+
+    start_btn->setEnabled(false);
+    stop_btn->setEnabled(true);
+    status_var->setText(QStringLiteral("Running\u2026"));
+    _log("Starting: " + settings.input_path.string() + " -> " + settings.output_path.string());
+    _log("Video: " + whole_text(video_k) + " kb/s | Audio: " + whole_text(audio_k) +
+         " kb/s | Two-pass: " + bool_text(two_pass) + " | Speed: " + whole_text(*speed) +
+         " | Row-mt: " + bool_text(row_mt));
+
+    // The job logs into the queue itself, never through the window, so it may outlive it.
+    std::shared_ptr<LogQueue> queue = _log_queue;
+    auto job = std::make_shared<FFmpegJob>(settings, [queue](const std::string& line) {
+        queue->put({"info", line});
+    });
+    _job = job;
+
+    std::shared_ptr<JobLink> link = _link;
+    auto worker = [job, link, queue, output]() mutable {
+        bool ok = false;
+        try {
+            ok = job->run();
+        } catch (const std::exception& e) {
+            queue->put({"err", std::string("Exception: ") + e.what()});
+            ok = false;
+        } catch (...) {
+            queue->put({"err", "Exception: unknown error"});
+            ok = false;
+        }
+        link->with_window([ok, &output](App* app) {
+            QMetaObject::invokeMethod(
+                app, [app, ok, output] { app->_finalize(ok, output); }, Qt::QueuedConnection);
+        });
+        link->worker_finished();
+        job.reset();
+        link.reset();
+        queue.reset();
+        worker_thread_ended();
+    };
+
+    _link->worker_started();
+    try {
+        _worker_thread = launch_worker(std::move(worker));
+    } catch (const std::system_error& e) {
+        _link->worker_finished();
+        worker_thread_ended();
+        stop_btn->setEnabled(false);
+        start_btn->setEnabled(true);
+        status_var->setText(QStringLiteral("Error"));
+        _log(std::string("Exception: ") + e.what(), "err");
+    }
+}
+
+void App::_finalize(bool ok, const fs::path& output_path) {
+    stop_btn->setEnabled(false);
+    start_btn->setEnabled(true);
+
+    std::error_code ec;
+    std::uintmax_t size = 0;
+    bool present = ok && fs::exists(output_path, ec);
+    if (present) {
+        size = fs::file_size(output_path, ec);
+        present = !ec;
+    }
+    if (!present) {
+        _log("Conversion failed or stopped.", "err");
+        status_var->setText(QStringLiteral("Error"));
+        return;
+    }
+    const std::string size_text = human_size_bytes(static_cast<std::int64_t>(size));
+    _log("Success: " + output_path.string() + " (" + size_text + ")");
+    status_var->setText(QStringLiteral("Ready"));
+    _dialogs->info_box(this, QStringLiteral("Done"),
+                       to_qstring("Finished. Output size: " + size_text));
+}
+
+void App::_stop() {
+    if (!_job) return;
+    _log("Stopping\u2026", "warn");
+    status_var->setText(QStringLiteral("Stopping\u2026"));
+    _job->stop();
+}
 
 }  // namespace tarvo

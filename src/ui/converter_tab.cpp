@@ -1,6 +1,5 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include "ui/dialogs.h"
 #include "ui/folder_of.h"
 #include "ui/grid_place.h"
+#include "ui/qt_text.h"
 #include "ui/speed_spin_box.h"
 
 namespace tarvo {
@@ -56,12 +56,6 @@ QPushButton* make_button(const char* name, const QString& text, QWidget* parent)
     return button;
 }
 
-std::string path_bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QString path_text(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
 }  // namespace
 
 void App::_build_tab_convert() {
@@ -96,8 +90,7 @@ void App::_build_tab_convert() {
     res_combo->setObjectName(QStringLiteral("res_choice"));
     QString longest;
     for (const ResolutionChoice& choice : VIDEO_RES_PRESETS) {
-        const QString text =
-            QString::fromUtf8(choice.label.data(), static_cast<qsizetype>(choice.label.size()));
+        const QString text = to_qstring(choice.label);
         res_combo->addItem(text);
         if (text.size() > longest.size()) longest = text;
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "ui/app.h"
+#include "ui/qt_text.h"
 
 namespace tarvo {
 namespace {
@@ -40,8 +41,7 @@ void App::_poll_log_queue() {
         while (!_log_pending.empty()) {
             const LogEntry& entry = _log_pending.front();
             batch += prefix_for(entry.level);
-            batch += QString::fromUtf8(entry.message.data(),
-                                       static_cast<qsizetype>(entry.message.size()));
+            batch += to_qstring(entry.message);
             batch += QLatin1Char('\n');
             _log_pending.pop_front();
             if (++formatted % kClockStride != 0) continue;

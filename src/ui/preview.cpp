@@ -1,11 +1,90 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <exception>
+
+#include "core/number_text.h"
+#include "core/size_math.h"
 #include "ui/app.h"
+#include "ui/constants.h"
+#include "ui/conversion_rules.h"
+#include "ui/dialogs.h"
+#include "ui/qt_text.h"
 
 namespace tarvo {
 
-// The preview and the bitrate calculation are not built yet; the buttons exist so that the
-// form is complete.
-void App::_preview() {}
+void App::_error_box(const char* title, const std::string& text) {
+    _dialogs->error_box(this, QString::fromLatin1(title), to_qstring(text));
+}
 
-void App::_calculate_bitrate() {}
+std::optional<ProbeResult> App::_probe_input(const std::string& input) {
+    try {
+        return ffprobe_get_duration_and_resolution(input);
+    } catch (const std::exception& e) {
+        _error_box("Error", std::string("ffprobe failed: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+std::int64_t App::_audio_kbps() const {
+    return parse_whole(to_utf8(abit_entry->text())).value_or(192);
+}
+
+void App::_preview() {
+    const std::string input = trim(path_bytes(input_var->text()));
+    if (!names_something(input)) {
+        _error_box("Error", "Please select a valid input file");
+        return;
+    }
+    const std::optional<ProbeResult> probe = _probe_input(input);
+    if (!probe) return;
+    const std::int64_t audio_k = _audio_kbps();
+
+    FrameSize out{probe->width, probe->height};
+    const std::string label = to_utf8(res_combo->currentText());
+    if (!keep_res_var->isChecked() && label != "Keep") {
+        const ResolutionChoice* row = find_resolution(label);
+        if (row && row->size) out = *row->size;
+    }
+
+    std::string message = "Input: " + whole_text(probe->width) + "x" + whole_text(probe->height) +
+                          ", " + fixed_text(probe->duration, 2) +
+                          "s\nOutput: " + whole_text(out.width) + "x" + whole_text(out.height) +
+                          "\n";
+    std::int64_t video_k = 0;
+    if (use_target_var->isChecked()) {
+        const double target_mb = parse_decimal(to_utf8(target_entry->text())).value_or(30.0);
+        video_k = compute_video_bitrate_kbps_from_target_mb(target_mb, probe->duration, audio_k);
+        message += "Target: " + float_text(target_mb) +
+                   " MB\nCalculated video bitrate: " + whole_text(video_k) + " kb/s\n";
+    } else {
+        video_k = parse_whole(to_utf8(vbit_entry->text())).value_or(8200);
+        message += "Video bitrate: " + whole_text(video_k) +
+                   " kb/s\nAudio bitrate: " + whole_text(audio_k) + " kb/s\n";
+    }
+    const double estimate = estimate_output_size_mb(probe->duration, video_k, audio_k);
+    message += "Estimated size: ~" + fixed_text(estimate, 1) + " MB";
+    _dialogs->info_box(this, QStringLiteral("Preview"), to_qstring(message));
+}
+
+void App::_calculate_bitrate() {
+    const std::string input = trim(path_bytes(input_var->text()));
+    if (!names_something(input)) {
+        _error_box("Error", "Please select a valid input file first");
+        return;
+    }
+    const std::optional<ProbeResult> probe = _probe_input(input);
+    if (!probe) return;
+    const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
+    if (!target_mb) {
+        _error_box("Error", "Invalid target MB");
+        return;
+    }
+    const std::int64_t video_k =
+        compute_video_bitrate_kbps_from_target_mb(*target_mb, probe->duration, _audio_kbps());
+    vbit_entry->setText(to_qstring(whole_text(video_k)));
+    _log("Calculated video bitrate: " + whole_text(video_k) + " kb/s for target " +
+         float_text(*target_mb) + " MB");
+}
 
 }  // namespace tarvo

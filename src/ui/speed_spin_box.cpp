@@ -3,24 +3,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
-#include "core/number_text.h"
+#include "ui/conversion_rules.h"
 
 namespace tarvo {
 namespace {
-
-std::optional<std::int64_t> read_whole_or_cut(const QString& text) {
-    const std::string utf8 = text.toStdString();
-    if (const auto whole = parse_whole(utf8)) return whole;
-    const auto decimal = parse_decimal(utf8);
-    if (!decimal) return std::nullopt;
-    // Saturate: a cast of a double beyond the 64-bit range is undefined.
-    constexpr double limit = 9.2e18;
-    const double cut = std::trunc(std::clamp(*decimal, -limit, limit));
-    return static_cast<std::int64_t>(cut);
-}
 
 std::int64_t saturating_add(std::int64_t a, int b) {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
@@ -64,11 +52,11 @@ bool SpeedSpinBox::event(QEvent* event) {
 }
 
 std::optional<std::int64_t> SpeedSpinBox::typed_number() const {
-    return read_whole_or_cut(lineEdit()->text());
+    return read_speed(lineEdit()->text().toStdString());
 }
 
 int SpeedSpinBox::valueFromText(const QString& text) const {
-    const auto number = read_whole_or_cut(text);
+    const auto number = read_speed(text.toStdString());
     if (!number) return value();
     return static_cast<int>(std::clamp<std::int64_t>(*number, minimum(), maximum()));
 }

@@ -6,16 +6,13 @@
 
 #include "ui/app.h"
 #include "ui/constants.h"
+#include "ui/qt_text.h"
 
 namespace tarvo {
 namespace {
 
 QString pick_family(const QString& wanted, const QString& fallback) {
     return QFontDatabase::families().contains(wanted) ? wanted : fallback;
-}
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -32,14 +29,15 @@ QString window_style_sheet() {
     // message boxes and file dialogs opened over it keep the plain theme.
     const QString scope = QStringLiteral("QFrame[tvStyle=\"Main\"] ");
     QString css;
-    css += QStringLiteral("QMainWindow { background-color: %1; }\n").arg(qs(COLOR_BG));
-    css += QStringLiteral("QFrame[tvStyle=\"Main\"] { background-color: %1; }\n").arg(qs(COLOR_BG));
+    css += QStringLiteral("QMainWindow { background-color: %1; }\n").arg(to_qstring(COLOR_BG));
+    css += QStringLiteral("QFrame[tvStyle=\"Main\"] { background-color: %1; }\n")
+               .arg(to_qstring(COLOR_BG));
     css +=
         scope + QStringLiteral("QLabel { background-color: %1; color: %2; font: 10pt \"%3\"; }\n")
-                    .arg(qs(COLOR_BG), qs(COLOR_TEXT_LIGHT), font);
+                    .arg(to_qstring(COLOR_BG), to_qstring(COLOR_TEXT_LIGHT), font);
     const auto banner_label = [&](const char* style, const QString& font_spec) {
         css += scope + QStringLiteral("QLabel[tvStyle=\"%1\"] { color: %2; font: %3 \"%4\"; }\n")
-                           .arg(QLatin1String(style), qs(COLOR_ACCENT), font_spec, font);
+                           .arg(QLatin1String(style), to_qstring(COLOR_ACCENT), font_spec, font);
     };
     banner_label(STYLE_TITLE, QStringLiteral("bold 18pt"));
     banner_label(STYLE_SUB, QStringLiteral("11pt"));
@@ -47,20 +45,20 @@ QString window_style_sheet() {
     css += scope + QStringLiteral(
                        "QPushButton { background-color: %1; color: %2; font: bold 9pt \"%3\";"
                        " padding: 8px; border: none; }\n")
-                       .arg(qs(COLOR_ACCENT), qs(COLOR_TEXT_DARK), font);
+                       .arg(to_qstring(COLOR_ACCENT), to_qstring(COLOR_TEXT_DARK), font);
     css += scope + QStringLiteral("QPushButton:hover:enabled { background-color: #d6c38a; }\n");
     css += scope +
            QStringLiteral("QPushButton:disabled { background-color: #9c8f6a; color: #404040; }\n");
     css += scope +
            QStringLiteral("QCheckBox { background-color: %1; color: %2; font: 10pt \"%3\"; }\n")
-               .arg(qs(COLOR_BG), qs(COLOR_TEXT_LIGHT), font);
+               .arg(to_qstring(COLOR_BG), to_qstring(COLOR_TEXT_LIGHT), font);
     css += scope + QStringLiteral("QCheckBox:disabled { color: #b0b0b0; }\n");
-    css += QStringLiteral("QStatusBar { background-color: %1; }\n").arg(qs(COLOR_ACCENT));
+    css += QStringLiteral("QStatusBar { background-color: %1; }\n").arg(to_qstring(COLOR_ACCENT));
     css += QStringLiteral("QStatusBar::item { border: none; }\n");
     css += QStringLiteral(
                "QLabel[tvStyle=\"Status\"] { background-color: %1; color: %2;"
                " font: bold 9pt \"%3\"; padding: 8px; }\n")
-               .arg(qs(COLOR_ACCENT), qs(COLOR_TEXT_DARK), font);
+               .arg(to_qstring(COLOR_ACCENT), to_qstring(COLOR_TEXT_DARK), font);
     return css;
 }
 

@@ -1,0 +1,68 @@
+#include "ui/conversion_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "core/number_text.h"
+#include "ui/constants.h"
+#include "ui/folder_of.h"
+
+namespace tarvo {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ends_with_webm(std::string_view name) {
+    constexpr std::string_view suffix = ".webm";
+    if (name.size() < suffix.size()) return false;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+}  // namespace
+
+bool names_something(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+const ResolutionChoice* find_resolution(std::string_view label) {
+    for (const ResolutionChoice& row : VIDEO_RES_PRESETS) {
+        if (row.label == label) return &row;
+    }
+    return nullptr;
+}
+
+fs::path output_folder_for(const std::string& input, const std::string& folder) {
+    if (folder.empty()) return folder_of(input);
+    return folder;
+}
+
+std::string output_name_for(const std::string& input, const std::string& name) {
+    std::string out = name.empty() ? fs::path(input).stem().string() + "_webm.webm" : name;
+    if (!ends_with_webm(out)) out += ".webm";
+    return out;
+}
+
+fs::path output_path_for(const fs::path& folder, const std::string& name) { return folder / name; }
+
+bool names_same_file(const fs::path& input, const fs::path& output) {
+    std::error_code ec;
+    if (!fs::exists(output, ec) || ec) return false;
+    const bool same = fs::equivalent(input, output, ec);
+    return !ec && same;
+}
+
+std::optional<std::int64_t> read_speed(std::string_view text) {
+    if (const auto whole = parse_whole(text)) return whole;
+    const auto decimal = parse_decimal(text);
+    if (!decimal) return std::nullopt;
+    // A double beyond the 64-bit range has no whole value to cast to.
+    constexpr double limit = 9.2e18;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(*decimal, -limit, limit)));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+struct ResolutionChoice;
+
+// Whether the trimmed path text names anything (a file or a folder). Never throws.
+bool names_something(const std::string& path);
+
+// The first row of VIDEO_RES_PRESETS with exactly this label, or nothing.
+const ResolutionChoice* find_resolution(std::string_view label);
+
+// The folder a conversion writes into: the save folder text, or the input's own folder when
+// that text is empty. Both texts are already trimmed.
+std::filesystem::path output_folder_for(const std::string& input, const std::string& folder);
+
+// The output file name: the trimmed name text, or the input's stem with "_webm.webm" when it
+// is empty; ".webm" is appended unless the name already ends so in any letter case.
+std::string output_name_for(const std::string& input, const std::string& name);
+
+// The folder joined with the name; a name that is an absolute path stands alone.
+std::filesystem::path output_path_for(const std::filesystem::path& folder, const std::string& name);
+
+// Whether `output` names the very file `input` is (hard links, symbolic links and other
+// spellings included). Never throws; anything that cannot be told counts as different.
+bool names_same_file(const std::filesystem::path& input, const std::filesystem::path& output);
+
+// The encoder speed typed into its field: a whole number, or a decimal number cut toward
+// zero (saturated at the 64-bit range); anything else does not read.
+std::optional<std::int64_t> read_speed(std::string_view text);
+
+}  // namespace tarvo

@@ -1,0 +1,62 @@
+#include "ui/job_link.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarvo {
+namespace {
+
+std::atomic<int> workers_alive{0};
+
+}  // namespace
+
+JobLink::JobLink(App* app) : app_(app) {}
+
+void JobLink::with_window(const std::function<void(App*)>& post) {
+    const std::lock_guard lock(mutex_);
+    if (app_) post(app_);
+}
+
+void JobLink::cut() {
+    const std::lock_guard lock(mutex_);
+    app_ = nullptr;
+}
+
+void JobLink::worker_started() {
+    workers_alive.fetch_add(1);
+    const std::lock_guard lock(mutex_);
+    ++busy_;
+}
+
+void JobLink::worker_finished() {
+    {
+        const std::lock_guard lock(mutex_);
+        --busy_;
+    }
+    idle_.notify_all();
+}
+
+bool JobLink::worker_busy() const {
+    const std::lock_guard lock(mutex_);
+    return busy_ > 0;
+}
+
+void JobLink::wait_until_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+}
+
+int running_workers() { return workers_alive.load(); }
+
+void worker_thread_ended() { workers_alive.fetch_sub(1); }
+
+int finish_after_event_loop(int status) {
+    if (running_workers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+}  // namespace tarvo
