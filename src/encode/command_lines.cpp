@@ -19,6 +19,10 @@ void append(std::vector<std::string>& list, const std::vector<std::string>& tail
 
 }  // namespace
 
+std::string tool_path_text(const std::filesystem::path& path) {
+    return tool_safe_path(path_text(path));
+}
+
 std::optional<std::string> scale_filter(const EncodeSettings& settings) {
     if (settings.keep_resolution || !settings.resolution_override) return std::nullopt;
     return "scale=" + whole_text(settings.resolution_override->width) + ":" +
@@ -49,7 +53,7 @@ CommandLines build_command_lines(const EncodeSettings& settings, std::int64_t se
     const auto build_base = [&] {
         std::vector<std::string> base = {"ffmpeg", "-y"};
         if (input_decoder) append(base, {"-c:v", *input_decoder});
-        append(base, {"-i", tool_safe_path(path_text(settings.input_path))});
+        append(base, {"-i", tool_path_text(settings.input_path)});
         if (vf_scale) append(base, {"-vf", *vf_scale});
         return base;
     };
@@ -66,7 +70,7 @@ CommandLines build_command_lines(const EncodeSettings& settings, std::int64_t se
             ? std::vector<std::string>{"-c:a", "libopus", "-b:a", kbps_text(settings.audio_kbps)}
             : std::vector<std::string>{"-an"};
     const std::vector<std::string> output_tail = {"-metadata:s:v:0", "alpha_mode=1",
-                                                  tool_safe_path(path_text(settings.output_path))};
+                                                  tool_path_text(settings.output_path)};
 
     if (!settings.two_pass) {
         lines.one_pass = build_base();

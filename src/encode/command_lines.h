@@ -20,6 +20,10 @@ struct CommandLines {
     std::vector<std::string> pass2;
 };
 
+// A path as ffmpeg is given it: in the platform's normal form, with "./" before a relative
+// name that ffmpeg would take for an option or a protocol.
+std::string tool_path_text(const std::filesystem::path& path);
+
 // "scale={w}:{h}" when the settings ask for a frame size, nothing otherwise.
 std::optional<std::string> scale_filter(const EncodeSettings& settings);
 

@@ -1,11 +1,16 @@
 #include "encode/ffmpeg_job.h"
 
+#include <algorithm>
+#include <limits>
 #include <system_error>
 
 #include "core/line_splitter.h"
+#include "core/number_text.h"
 #include "core/platform.h"
+#include "core/size_math.h"
 #include "core/stream_info.h"
 #include "encode/command_lines.h"
+#include "encode/size_fit.h"
 
 namespace tarvo {
 namespace {
@@ -19,6 +24,8 @@ constexpr std::chrono::seconds kill_grace{5};
 constexpr int read_slice_ms = 100;
 // A probe that has not answered by then is given up (the input is taken as it is).
 constexpr std::chrono::seconds probe_limit{5};
+
+constexpr const char* could_not_fit_text = "Could not bring the output under the target size";
 
 std::int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -110,12 +117,14 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
 
     LineSplitter splitter;
     bool stopped = false;
+    _last_audio_bytes.reset();
     const LineSplitter::Sink log_line = [&](std::string_view line) {
         if (stopped) return;
         if (_stop.load()) {
             stopped = true;
             return;
         }
+        if (const auto audio = audio_bytes_from_summary(line)) _last_audio_bytes = audio;
         log_cb(without_trailing_space(line));
     };
     const ReadEnd end = read_output(
@@ -131,55 +140,114 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
     return wait_honouring_stop(*child);
 }
 
-std::optional<std::string> FFmpegJob::probe_input_decoder() {
-    if (_stop.load()) return std::nullopt;
-    std::shared_ptr<ChildProcess> probe;
+FFmpegJob::HelperEnd FFmpegJob::run_helper(const std::vector<std::string>& cmd,
+                                           const LineSink& on_line,
+                                           std::optional<Clock::time_point> limit) {
+    if (_stop.load()) return HelperEnd::stopped;
+    std::shared_ptr<ChildProcess> child;
     try {
-        probe = std::make_shared<ChildProcess>(
-            video_stream_info_command(settings.input_path.string()), ChildProcess::Output::merged);
+        child = std::make_shared<ChildProcess>(cmd, ChildProcess::Output::merged);
     } catch (const std::exception&) {
-        return std::nullopt;
+        return HelperEnd::failed;
     }
     {
         std::lock_guard lock(_procs_mutex);
-        _probe = probe;
+        _probe = child;
     }
-    // A stop that walked the children just before the probe was listed did not reach it.
-    if (_stop.load()) probe->terminate();
+    // A stop that walked the children just before this one was listed did not reach it.
+    if (_stop.load()) child->terminate();
 
-    std::string answer;
+    LineSplitter splitter;
+    bool enough = false;
+    const LineSplitter::Sink line_sink = [&](std::string_view line) {
+        if (!enough && !on_line(line)) enough = true;
+    };
     const ReadEnd end = read_output(
-        *probe,
+        *child,
         [&](std::string_view chunk) {
-            answer += chunk;
-            return true;
+            splitter.feed(chunk, line_sink);
+            return !enough && !_stop.load();
         },
-        Clock::now() + probe_limit);
+        limit);
+    if (end == ReadEnd::output_ended) splitter.finish(line_sink);
     if (end == ReadEnd::timed_out) {
-        probe->terminate(true);
+        child->terminate(true);
     } else if (end == ReadEnd::stopped) {
-        probe->terminate();
+        child->terminate();
     }
-    const int status = wait_honouring_stop(*probe);
+    const int status = wait_honouring_stop(*child);
     {
         std::lock_guard lock(_procs_mutex);
         _probe.reset();
     }
 
-    if (end != ReadEnd::output_ended || status != 0) return std::nullopt;
+    if (_stop.load()) return HelperEnd::stopped;
+    if (enough) return HelperEnd::enough;
+    return end == ReadEnd::output_ended && status == 0 ? HelperEnd::finished : HelperEnd::failed;
+}
+
+std::optional<std::string> FFmpegJob::probe_input_decoder() {
+    std::string answer;
+    const HelperEnd end = run_helper(
+        video_stream_info_command(settings.input_path.string()),
+        [&](std::string_view line) {
+            answer.append(line).push_back('\n');
+            return true;
+        },
+        Clock::now() + probe_limit);
+    if (end != HelperEnd::finished) return std::nullopt;
     const std::optional<VideoStreamInfo> info = parse_video_stream_info(answer);
     if (!info) return std::nullopt;
     return alpha_input_decoder(*info);
 }
 
+void FFmpegJob::set_size_limit(std::int64_t max_bytes) { _size_limit = max_bytes; }
+
+FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
+    const std::function<std::vector<std::string>(std::int64_t)>& last_pass_at) {
+    if (!_size_limit) return FitEnd::fits;
+    const std::int64_t limit = *_size_limit;
+    std::int64_t kbps = settings.video_kbps;
+    for (int extra_run = 1;; ++extra_run) {
+        std::error_code ec;
+        const std::uintmax_t size_read = fs::file_size(settings.output_path, ec);
+        // No size to judge (nothing written): the caller sees that for itself.
+        if (ec) return FitEnd::fits;
+        const auto size = static_cast<std::int64_t>(
+            std::min<std::uintmax_t>(size_read, std::numeric_limits<std::int64_t>::max()));
+        if (size <= limit) return FitEnd::fits;
+        if (extra_run > max_fitting_runs) return FitEnd::too_large;
+        if (_stop.load()) return FitEnd::stopped;
+
+        kbps = fitted_video_kbps(kbps, size, limit, _last_audio_bytes.value_or(0));
+        log_cb("Output " + human_size_bytes(size) + " is over the target " +
+               human_size_bytes(limit) + "; encoding again at " + whole_text(kbps) + " kb/s (try " +
+               whole_text(extra_run) + " of " + whole_text(max_fitting_runs) + ")");
+        const int status = _stream_process(last_pass_at(kbps));
+        if (_stop.load()) return FitEnd::stopped;
+        if (status != 0) return FitEnd::pass_failed;
+    }
+}
+
 bool FFmpegJob::run() {
     const std::optional<std::string> input_decoder = probe_input_decoder();
-    const CommandLines lines = build_command_lines(settings, wall_clock_seconds(),
-                                                   fs::temp_directory_path(), input_decoder);
+    const std::int64_t seconds = wall_clock_seconds();
+    const fs::path temp_dir = fs::temp_directory_path();
+    const CommandLines lines = build_command_lines(settings, seconds, temp_dir, input_decoder);
+    // An extra run keeps the clock reading, so pass 2 finds the statistics of pass 1.
+    const auto last_pass_at = [&](std::int64_t kbps) {
+        EncodeSettings retry = settings;
+        retry.video_kbps = kbps;
+        CommandLines again = build_command_lines(retry, seconds, temp_dir, input_decoder);
+        return settings.two_pass ? again.pass2 : again.one_pass;
+    };
 
     if (!settings.two_pass) {
         const int status = _stream_process(lines.one_pass);
-        return status == 0 && !_stop.load();
+        if (status != 0 || _stop.load()) return false;
+        const FitEnd fit = fit_to_size_limit(last_pass_at);
+        if (fit == FitEnd::too_large) log_cb(could_not_fit_text);
+        return fit == FitEnd::fits && !_stop.load();
     }
 
     const int pass1 = _stream_process(lines.pass1);
@@ -194,13 +262,16 @@ bool FFmpegJob::run() {
     }
 
     const int pass2 = _stream_process(lines.pass2);
+    const FitEnd fit =
+        pass2 == 0 && !_stop.load() ? fit_to_size_limit(last_pass_at) : FitEnd::pass_failed;
     _cleanup_passlogs(lines.log_prefix);
     if (_stop.load()) return false;
-    if (pass2 != 0) {
+    if (fit == FitEnd::pass_failed) {
         log_cb("Pass 2 failed.");
         return false;
     }
-    return true;
+    if (fit == FitEnd::too_large) log_cb(could_not_fit_text);
+    return fit == FitEnd::fits;
 }
 
 void FFmpegJob::_cleanup_passlogs(const fs::path& prefix) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,17 @@ class FFmpegJob {
     bool run();
     void stop();
 
+    // Target-size mode: an output that comes out larger than `max_bytes` has its last pass
+    // run again at a lower video bitrate (pass 2 alone on the pass-1 statistics), up to 3
+    // times; still too large, the run fails and the file stays. Call before run(); without
+    // it the size of the output is not looked at.
+    void set_size_limit(std::int64_t max_bytes);
+
+    // After a successful run, on the worker thread: whether the output, decoded with its
+    // alpha, has a pixel with alpha below 255. Nothing when stopped or when the check fails
+    // (no output, a decoder error). Stop reaches it like every child of the job.
+    std::optional<bool> output_has_transparency();
+
     // Runs `cmd` to its end, logging its output; returns its exit status.
     int _stream_process(const std::vector<std::string>& cmd);
     // Deletes every entry beside `prefix` whose name begins with the prefix's own name.
@@ -48,7 +60,12 @@ class FFmpegJob {
 
   private:
     using ChunkSink = std::function<bool(std::string_view)>;
+    // Takes one line of a helper child's output; false when nothing more is wanted.
+    using LineSink = std::function<bool(std::string_view)>;
     enum class ReadEnd { output_ended, stopped, timed_out };
+    // How a helper child (a probe or a check, not a pass) ended.
+    enum class HelperEnd { finished, enough, stopped, failed };
+    enum class FitEnd { fits, stopped, pass_failed, too_large };
 
     // Hands the child's output to `sink` chunk by chunk until its end, until `sink`
     // returns false, or, when nothing arrives for a moment, until a stop is seen or
@@ -57,16 +74,28 @@ class FFmpegJob {
                         std::optional<std::chrono::steady_clock::time_point> limit);
     // Waits for the child; once a stop is 5 seconds old, a child still running is killed.
     int wait_honouring_stop(ChildProcess& child);
+    // Runs a helper child to its end with its output lines going to `on_line`, not to the
+    // log: finished means exit status 0. A child that cannot be started, fails, or passes
+    // `limit` is failed; stop ends it like a pass.
+    HelperEnd run_helper(const std::vector<std::string>& cmd, const LineSink& on_line,
+                         std::optional<std::chrono::steady_clock::time_point> limit);
     // The decoder the input needs so that its alpha survives; nothing on any failure.
     std::optional<std::string> probe_input_decoder();
+    // Runs the last pass again, built by `last_pass_at` for a video bitrate, while the
+    // output is over the size limit.
+    FitEnd fit_to_size_limit(
+        const std::function<std::vector<std::string>(std::int64_t)>& last_pass_at);
 
     std::atomic<bool> _stop{false};
     // Steady-clock time of the first stop, in nanoseconds since the clock's epoch.
     std::atomic<std::int64_t> _stop_since_ns{0};
     mutable std::mutex _procs_mutex;
     std::vector<std::shared_ptr<ChildProcess>> _procs;
-    // The input probe while it runs; guarded by _procs_mutex so stop can reach it.
+    // The helper child while it runs; guarded by _procs_mutex so stop can reach it.
     std::shared_ptr<ChildProcess> _probe;
+    std::optional<std::int64_t> _size_limit;
+    // Audio bytes that the last pass's closing summary named; worker thread only.
+    std::optional<std::int64_t> _last_audio_bytes;
 };
 
 }  // namespace tarvo

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "job_fixture.h"
 #include "job_log.h"
 #include "test_support.h"
 
@@ -16,71 +17,8 @@ namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
-
-// The stand-in tool as ffmpeg, alone on PATH (so the input's alpha probe finds no
-// ffprobe and changes nothing), with the temporary directory redirected to a fresh one.
-class JobTest : public testing::Test {
-  protected:
-    JobTest() : tools_({"ffmpeg"}, true) {
-        tools_.set("TMPDIR", tmp_.path().string());
-        tools_.set("FAKE_ARGS_FILE", (work_ / "args").string());
-        tools_.set("FAKE_PASSLOG", "1");
-    }
-
-    EncodeSettings settings(bool two_pass) const {
-        return EncodeSettings{.input_path = work_ / "my clip.mov",
-                              .output_path = work_ / "out.webm",
-                              .video_kbps = 500,
-                              .audio_kbps = 96,
-                              .keep_resolution = true,
-                              .resolution_override = std::nullopt,
-                              .two_pass = two_pass,
-                              .speed = 8,
-                              .row_mt = true};
-    }
-
-    // The argument lists the stand-in received, one per started child.
-    std::vector<Lines> received() const {
-        std::vector<Lines> runs(1);
-        std::ifstream in(work_ / "args");
-        for (std::string line; std::getline(in, line);) {
-            if (line == "--") {
-                runs.emplace_back();
-            } else {
-                runs.back().push_back(line);
-            }
-        }
-        runs.pop_back();
-        return runs;
-    }
-
-    // Statistics files left in the temporary directory.
-    std::size_t passlogs_left() const {
-        return std::count_if(
-            fs::directory_iterator(tmp_.path()), fs::directory_iterator(),
-            [](const auto& e) { return e.path().filename().string().starts_with("tarvo_pass_"); });
-    }
-
-    // Output lines only, without the "$ " command echoes.
-    static Lines output_of(const Lines& log) {
-        Lines out;
-        for (const auto& l : log) {
-            if (!l.starts_with("$ ")) out.push_back(l);
-        }
-        return out;
-    }
-
-    static std::size_t echoes_in(const Lines& log) {
-        return std::count_if(log.begin(), log.end(),
-                             [](const auto& l) { return l.starts_with("$ "); });
-    }
-
-    test::FakeTools tools_;
-    test::TempDir tmp_;
-    test::TempDir work_;
-    test::JobLog log_;
-};
+using test::JobTest;
+using Lines = test::Lines;
 
 struct StreamCase {
     const char* name;

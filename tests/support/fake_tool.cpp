@@ -3,7 +3,8 @@
 // environment. Every variable may carry a suffix that applies to one kind of run only:
 // _PASS1 / _PASS2 (argv holds "-pass N"), _FORMAT (argv holds "format=duration"),
 // _VERSION (argv[1] is "-version"), and last _FFPROBE (run under the name ffprobe, for
-// any other call); the suffixed variable wins over the plain one.
+// any other call); the suffixed variable wins over the plain one. When FAKE_ARGS_FILE is
+// set, the suffix _RUN<n> (n counts the runs recorded in that file, from 1) wins over all.
 //
 //   FAKE_OUT, FAKE_ERR  text for standard output / standard error; \n \r \t \\ \xHH escapes
 //   FAKE_EXIT           exit code (default 0)
@@ -15,9 +16,12 @@
 //                       with N the number of bytes read, before FAKE_OUT)
 //   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
+//   FAKE_OUTPUT_BYTES   when set, the last argument (unless "-") is written as a file of
+//                       that many bytes
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +47,41 @@ std::string run_suffix(const std::vector<std::string>& args) {
 }
 
 std::string suffix;
+std::string run_number_suffix;
 
 const char* var(const char* name) {
+    if (!run_number_suffix.empty()) {
+        const std::string this_run = std::string(name) + run_number_suffix;
+        if (const char* v = std::getenv(this_run.c_str())) return v;
+    }
     const std::string specific = std::string(name) + suffix;
     if (const char* v = std::getenv(specific.c_str())) return v;
     return std::getenv(name);
+}
+
+// "_RUN<n>" for the n-th run recorded in `args_file`, counting this one.
+std::string run_number_of(const char* args_file) {
+    long runs = 1;
+    if (FILE* f = std::fopen(args_file, "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strcmp(line, "--\n") == 0) ++runs;
+        }
+        std::fclose(f);
+    }
+    return "_RUN" + std::to_string(runs);
+}
+
+void write_file_of_size(const std::string& path, long long bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    const std::string block(4096, 'x');
+    for (long long left = bytes; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<long long>(left, 4096));
+        std::fwrite(block.data(), 1, n, f);
+        left -= static_cast<long long>(n);
+    }
+    std::fclose(f);
 }
 
 std::string unescape(const char* text) {
@@ -104,6 +138,7 @@ int main(int argc, char** argv) {
     suffix = run_suffix(args);
 
     if (const char* file = var("FAKE_ARGS_FILE")) {
+        run_number_suffix = run_number_of(file);
         if (FILE* f = std::fopen(file, "a")) {
             for (const auto& a : args) std::fprintf(f, "%s\n", a.c_str());
             std::fprintf(f, "--\n");
@@ -165,6 +200,9 @@ int main(int argc, char** argv) {
         write_all(STDOUT_FILENO, out);
     }
     write_all(STDERR_FILENO, err);
+    if (const char* bytes = var("FAKE_OUTPUT_BYTES"); bytes && args.back() != "-") {
+        write_file_of_size(args.back(), std::atoll(bytes));
+    }
 
     if (mode == "hang" || mode == "ignore-term") hang();
 

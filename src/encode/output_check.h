@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo {
+
+// Decodes `output` with libvpx-vp9 (ffmpeg's own VP9 decoder drops the alpha side stream)
+// and prints the smallest alpha value of each frame as "lavfi.signalstats.YMIN=N". A frame
+// decoded without an alpha plane gets an opaque one, so it reads as 255.
+std::vector<std::string> transparency_check_command(const std::filesystem::path& output);
+
+// The value of one such line; nothing for every other line.
+std::optional<int> alpha_minimum_in_line(std::string_view line);
+
+}  // namespace tarvo
