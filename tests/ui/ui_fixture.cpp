@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 namespace tarvo::test {
@@ -19,6 +20,21 @@ QStringList UiTest::log_lines() {
     QStringList lines = drained_log().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
     return lines;
+}
+
+QStringList UiTest::boxes() const {
+    QStringList shown;
+    for (const auto& box : dialogs.boxes) shown << box.kind + "|" + box.title + "|" + box.text;
+    return shown;
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms) {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 }  // namespace tarvo::test

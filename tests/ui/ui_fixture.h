@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -27,9 +28,15 @@ class UiTest : public ::testing::Test {
     // The log view's lines, without the empty one after the last line feed.
     QStringList log_lines();
 
+    // The boxes shown so far, each as "kind|title|text".
+    QStringList boxes() const;
+
     AnsweringDialogs::Record dialogs;
     std::unique_ptr<App> app;
 };
+
+// Runs the event loop until `done` holds or `timeout_ms` has passed; whether it holds.
+bool wait_for(const std::function<bool()>& done, int timeout_ms = 60000);
 
 }  // namespace tarvo::test
 

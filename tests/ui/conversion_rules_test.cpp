@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "test_support.h"
+#include "ui/constants.h"
+#include "ui/conversion_rules.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputPath, FollowsTheNamingRules) {
+    const struct {
+        const char* input;
+        const char* folder;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"/clips/a.mov", "/out", "clip", "/out/clip.webm"},
+        {"/clips/a.mov", "/out", "Clip.WEBM", "/out/Clip.WEBM"},
+        {"/clips/a.mov", "/out", "clip.mp4", "/out/clip.mp4.webm"},
+        {"/clips/a.mov", "/out", "clip.webm.txt", "/out/clip.webm.txt.webm"},
+        {"/clips/a.mov", "/out", "/abs/x.webm", "/abs/x.webm"},
+        {"/clips/a.mov", "/out", "sub/x", "/out/sub/x.webm"},
+        {"/clips/a.mov", "", "x.webm", "/clips/x.webm"},
+        {"/clips/alert.final.mov", "", "", "/clips/alert.final_webm.webm"},
+        {"alert.mov", "", "", "./alert_webm.webm"},
+        {"/clips/./deep//alert.mov", "", "", "/clips/deep/alert_webm.webm"},
+        {"/clips/a.mov", "/out/", ".webm", "/out/.webm"},
+        {"/clips/my clip: 'x'.mov", "/o u t", "", "/o u t/my clip: 'x'_webm.webm"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = output_folder_for(c.input, c.folder);
+        EXPECT_EQ(output_path_for(folder, output_name_for(c.input, c.name)).string(), c.path)
+            << c.input << " | " << c.folder << " | " << c.name;
+    }
+}
+
+TEST(OutputPath, SurvivesAVeryLongName) {
+    const std::string stem(5000, 'n');
+    const std::string name = output_name_for("/c/" + stem + ".mov", "");
+    EXPECT_EQ(name, stem + "_webm.webm");
+}
+
+TEST(ReadSpeed, TakesWholeNumbersAndCutsDecimalsTowardZero) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> speed;
+    } cases[] = {
+        {"1", 1},
+        {" 12 ", 12},
+        {"3.7", 3},
+        {"2.9", 2},
+        {"-0.5", 0},
+        {"-3.9", -3},
+        {"1e1", 10},
+        {"-7", -7},
+        {"1e300", std::int64_t{9200000000000000000}},
+        {"-1e300", -std::int64_t{9200000000000000000}},
+        {"99999999999999999999", std::int64_t{9200000000000000000}},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"3 4", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_speed(c.text), c.speed) << '"' << c.text << '"';
+}
+
+TEST(SameFile, SeesThroughLinksAndSpellingsOnly) {
+    TempDir dir;
+    const fs::path clip = dir / "clip.webm";
+    std::ofstream(clip) << "x";
+    std::ofstream(dir / "other.webm") << "x";
+    fs::create_hard_link(clip, dir / "hard.webm");
+    fs::create_symlink(clip, dir / "soft.webm");
+
+    EXPECT_TRUE(names_same_file(clip, clip));
+    EXPECT_TRUE(names_same_file(clip, dir.path() / "." / "clip.webm"));
+    EXPECT_TRUE(names_same_file(clip, dir / "hard.webm"));
+    EXPECT_TRUE(names_same_file(clip, dir / "soft.webm"));
+    EXPECT_TRUE(names_same_file(dir / "soft.webm", clip));
+    EXPECT_FALSE(names_same_file(clip, dir / "other.webm"));
+    EXPECT_FALSE(names_same_file(clip, dir / "missing.webm"));
+    EXPECT_FALSE(names_same_file(dir / "missing.mov", dir / "missing.webm"));
+    EXPECT_FALSE(names_same_file(clip, fs::path(std::string(5000, 'p'))));
+}
+
+TEST(FindResolution, TakesTheExactLabelOnly) {
+    ASSERT_NE(find_resolution("1280x720"), nullptr);
+    EXPECT_EQ(find_resolution("1280x720")->size->width, 1280);
+    EXPECT_EQ(find_resolution("1280x720")->size->height, 720);
+    ASSERT_NE(find_resolution("Keep"), nullptr);
+    EXPECT_FALSE(find_resolution("Keep")->size);
+    EXPECT_EQ(find_resolution("1280X720"), nullptr);
+    EXPECT_EQ(find_resolution(" 1280x720"), nullptr);
+    EXPECT_EQ(find_resolution(""), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvo::test
