@@ -103,6 +103,14 @@ class App : public QMainWindow {
     std::optional<ProbeResult> _probe_input(const std::string& input);
     // The audio bitrate field as a whole number, 192 when it does not read.
     std::int64_t _audio_kbps() const;
+    struct TargetBitrate {
+        double target_mb;
+        std::int64_t video_kbps;
+    };
+    // Probes the input, reads the target field and gives the video bitrate that meets it,
+    // after showing the box of the first step that fails.
+    std::optional<TargetBitrate> _bitrate_for_target(const std::string& input,
+                                                     std::int64_t audio_kbps);
 
     std::unique_ptr<Dialogs> _dialogs;
     // Shared so that a job's log callback may outlive the window.

@@ -81,14 +81,9 @@ void App::_start() {
 
     std::int64_t video_k = 0;
     if (use_target_var->isChecked()) {
-        const std::optional<ProbeResult> probe = _probe_input(input);
-        if (!probe) return;
-        const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
-        if (!target_mb) {
-            _error_box("Error", "Invalid target MB");
-            return;
-        }
-        video_k = compute_video_bitrate_kbps_from_target_mb(*target_mb, probe->duration, audio_k);
+        const std::optional<TargetBitrate> bitrate = _bitrate_for_target(input, audio_k);
+        if (!bitrate) return;
+        video_k = bitrate->video_kbps;
         vbit_entry->setText(to_qstring(whole_text(video_k)));
     } else {
         const std::optional<std::int64_t> fixed = parse_whole(to_utf8(vbit_entry->text()));

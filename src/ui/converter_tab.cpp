@@ -86,15 +86,9 @@ void App::_build_tab_convert() {
     keep_res_var = make_check("keep_res_var", QStringLiteral("Keep original resolution"), form);
     grid_place(grid, keep_res_var, {2, 0, 1, 2}, kLeft, 6, 6);
     grid_place(grid, label("Resolution:"), {2, 2}, kLeft, 6, 6);
-    res_combo = new QComboBox(form);
-    res_combo->setObjectName(QStringLiteral("res_choice"));
-    QString longest;
-    for (const ResolutionChoice& choice : VIDEO_RES_PRESETS) {
-        const QString text = to_qstring(choice.label);
-        res_combo->addItem(text);
-        if (text.size() > longest.size()) longest = text;
-    }
-    res_combo->setFixedWidth(width_for_chars(res_combo, longest, 12));
+    QStringList labels;
+    for (const ResolutionChoice& choice : VIDEO_RES_PRESETS) labels << to_qstring(choice.label);
+    res_combo = make_choice_list("res_choice", labels, 12, form);
     grid_place(grid, res_combo, {2, 3}, kLeft, 6, 6);
     grid_place(grid, label("Speed:"), {2, 4}, kRight, 6, 6);
     speed_spin = new SpeedSpinBox(form);

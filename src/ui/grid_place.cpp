@@ -1,5 +1,6 @@
 #include "ui/grid_place.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -38,6 +39,21 @@ int width_for_chars(const QWidget* widget, const QString& hinted_text, int chars
     const QFontMetrics metrics = widget->fontMetrics();
     return widget->sizeHint().width() - metrics.horizontalAdvance(hinted_text) +
            chars * metrics.averageCharWidth();
+}
+
+QComboBox* make_choice_list(const char* name, const QStringList& items, int chars,
+                            QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    QString longest;
+    for (const QString& item : items) {
+        combo->addItem(item);
+        if (item.size() > longest.size()) longest = item;
+    }
+    combo->setCurrentIndex(0);
+    // The hint is made for the longest item.
+    combo->setFixedWidth(width_for_chars(combo, longest, chars));
+    return combo;
 }
 
 }  // namespace tarvo

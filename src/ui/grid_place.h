@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
+class QComboBox;
 class QGridLayout;
 class QWidget;
 
@@ -27,5 +29,9 @@ QGridLayout* inner_frame_grid(QWidget* page, int padding);
 // The width at which `widget` shows `chars` average characters of its font, given the text
 // that its current size hint was made for.
 int width_for_chars(const QWidget* widget, const QString& hinted_text, int chars);
+
+// A read-only drop-down named `name` that lists `items` in order, `chars` average characters
+// wide, the first item chosen.
+QComboBox* make_choice_list(const char* name, const QStringList& items, int chars, QWidget* parent);
 
 }  // namespace tarvo

@@ -25,16 +25,9 @@ void App::_build_tab_presets() {
     set_style_name(caption, STYLE_SUB);
     grid_place(grid, caption, {0, 0}, left);
 
-    preset_combo = new QComboBox(frame);
-    preset_combo->setObjectName(QStringLiteral("preset_choice"));
-    QString longest;
-    for (const Preset& preset : PRESETS) {
-        const QString name = to_qstring(preset.name);
-        preset_combo->addItem(name);
-        if (name.size() > longest.size()) longest = name;
-    }
-    preset_combo->setCurrentIndex(0);
-    preset_combo->setFixedWidth(width_for_chars(preset_combo, longest, 40));
+    QStringList names;
+    for (const Preset& preset : PRESETS) names << to_qstring(preset.name);
+    preset_combo = make_choice_list("preset_choice", names, 40, frame);
     grid_place(grid, preset_combo, {1, 0}, left, 12, 6);
 
     apply_preset_btn = new QPushButton(QStringLiteral("Apply Preset"), frame);

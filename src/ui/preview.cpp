@@ -30,6 +30,19 @@ std::int64_t App::_audio_kbps() const {
     return parse_whole(to_utf8(abit_entry->text())).value_or(192);
 }
 
+std::optional<App::TargetBitrate> App::_bitrate_for_target(const std::string& input,
+                                                           std::int64_t audio_kbps) {
+    const std::optional<ProbeResult> probe = _probe_input(input);
+    if (!probe) return std::nullopt;
+    const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
+    if (!target_mb) {
+        _error_box("Error", "Invalid target MB");
+        return std::nullopt;
+    }
+    return TargetBitrate{*target_mb, compute_video_bitrate_kbps_from_target_mb(
+                                         *target_mb, probe->duration, audio_kbps)};
+}
+
 void App::_preview() {
     const std::string input = trim(path_bytes(input_var->text()));
     if (!names_something(input)) {
@@ -73,18 +86,11 @@ void App::_calculate_bitrate() {
         _error_box("Error", "Please select a valid input file first");
         return;
     }
-    const std::optional<ProbeResult> probe = _probe_input(input);
-    if (!probe) return;
-    const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
-    if (!target_mb) {
-        _error_box("Error", "Invalid target MB");
-        return;
-    }
-    const std::int64_t video_k =
-        compute_video_bitrate_kbps_from_target_mb(*target_mb, probe->duration, _audio_kbps());
-    vbit_entry->setText(to_qstring(whole_text(video_k)));
-    _log("Calculated video bitrate: " + whole_text(video_k) + " kb/s for target " +
-         float_text(*target_mb) + " MB");
+    const std::optional<TargetBitrate> bitrate = _bitrate_for_target(input, _audio_kbps());
+    if (!bitrate) return;
+    vbit_entry->setText(to_qstring(whole_text(bitrate->video_kbps)));
+    _log("Calculated video bitrate: " + whole_text(bitrate->video_kbps) + " kb/s for target " +
+         float_text(bitrate->target_mb) + " MB");
 }
 
 }  // namespace tarvo
