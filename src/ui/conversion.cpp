@@ -156,7 +156,9 @@ void App::_start() {
     _link->worker_started();
     try {
         _worker_thread = launch_worker(std::move(worker));
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {
+        // Typically std::system_error: no thread to be had. The window must not stay stuck
+        // in a run that never began.
         _link->worker_finished();
         worker_thread_ended();
         stop_btn->setEnabled(false);
