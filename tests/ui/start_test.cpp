@@ -374,6 +374,36 @@ TEST_F(StartTest, StopEndsTheRunAsFailedAndEachPressRepeats) {
     EXPECT_TRUE(boxes().isEmpty());
 }
 
+TEST_F(StartTest, AnErrorOutOfTheJobIsLoggedAndReportedAsFailed) {
+    // ffmpeg goes missing while the job looks at its input (the only ffprobe run in this
+    // mode, held for a moment), so the first pass cannot be started.
+    FakeTools only_these({"ffmpeg", "ffprobe"}, true);
+    const fs::path asked = dir_ / "asked.txt";
+    only_these.set("FAKE_ARGS_FILE", asked.string());
+    only_these.set("FAKE_MODE_FFPROBE", "slow:1:2000");
+    app->folder_var->setText(q(dir_ / "out"));
+    app->use_target_var->setChecked(false);
+    app->_start();
+    const auto runs_seen = [&] {
+        std::ifstream in(asked);
+        int runs = 0;
+        for (std::string line; std::getline(in, line);) runs += line == "--";
+        return runs;
+    };
+    ASSERT_TRUE(wait_for([&] { return runs_seen() >= 3; }));
+    fs::remove(only_these.dir() / "ffmpeg");
+    ASSERT_TRUE(wait_for([&] { return app->start_btn->isEnabled(); }));
+
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("[X] Exception: ")))
+        << lines.join("\n").toStdString();
+    EXPECT_GT(lines[lines.size() - 2].size(), QStringLiteral("[X] Exception: ").size());
+    EXPECT_EQ(lines.back(), QStringLiteral("[X] Conversion failed or stopped."));
+    EXPECT_EQ(app->status_var->text(), QStringLiteral("Error"));
+    EXPECT_FALSE(app->stop_btn->isEnabled());
+}
+
 TEST_F(StartTest, AWorkerThatCannotBeCreatedRestoresTheButtons) {
     app->folder_var->setText(q(dir_ / "out"));
     const auto real_launch = app->launch_worker;
