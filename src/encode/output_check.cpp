@@ -21,7 +21,9 @@ std::vector<std::string> transparency_check_command(const std::filesystem::path&
             "-an",
             "-vf",
             "format=yuva420p,alphaextract,signalstats,"
-            "metadata=print:key=lavfi.signalstats.YMIN:file=-",
+            // direct: each frame's line is written at once, so an early answer can end the
+            // decode instead of waiting for ffmpeg's output buffer to fill.
+            "metadata=print:key=lavfi.signalstats.YMIN:file=-:direct=1",
             "-f",
             "null",
             "-"};
