@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -27,6 +28,13 @@ void App::_build_tab_advanced() {
         if (line.style) set_style_name(label, line.style);
         grid_place(grid, label, {row++, 0}, Qt::AlignLeft | Qt::AlignVCenter, 0, line.below);
     }
+    // The window's own promise, beside the lines above: in target-size mode the job runs its
+    // last pass again while the file comes out larger than the target.
+    fit_target_var =
+        new QCheckBox(QStringLiteral("Keep the file at or under the target size"), frame);
+    fit_target_var->setObjectName(QStringLiteral("fit_target_var"));
+    fit_target_var->setChecked(true);
+    grid_place(grid, fit_target_var, {row++, 0}, Qt::AlignLeft | Qt::AlignVCenter, 14, 0);
     // Nothing stretches, so the block stays at the top left of the page.
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);

@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -49,6 +50,7 @@ App::App(std::unique_ptr<Dialogs> dialogs)
       _dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
       _link(std::make_shared<JobLink>(this)) {
     setWindowTitle(to_qstring(APP_TITLE));
+    setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE)));
     resize(1100, 760);
     setMinimumSize(980, 680);
 
@@ -58,6 +60,12 @@ App::App(std::unique_ptr<Dialogs> dialogs)
 
     _setup_style();
     _build_ui();
+
+    // A clip may be dropped anywhere on the window, the fields that take text drops included.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->acceptDrops()) child->installEventFilter(this);
+    }
     _poll_log_queue();
 }
 
@@ -115,6 +123,7 @@ void App::_build_ui() {
     status_var->setObjectName(QStringLiteral("status_var"));
     status_var->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     bar->addWidget(status_var, 1);
+    _build_progress(bar);
     setStatusBar(bar);
 }
 

@@ -9,16 +9,23 @@
 #include <string>
 #include <thread>
 
+#include "core/encode_progress.h"
 #include "core/media_probe.h"
 #include "ui/log_queue.h"
 
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 class QTimer;
 
@@ -47,6 +54,9 @@ class App : public QMainWindow {
     void _apply_preset();
     void _browse_input();
     void _browse_folder();
+    // What a chosen or dropped clip does to the form: input and folder fields filled, the
+    // clip probed and logged, its transparency shown beside the input field.
+    void _use_input_file(const QString& path);
     void _sync_ui_states();
     // Safe from any thread: only queues the entry for the next drain.
     void _log(const std::string& msg, const std::string& level = "info");
@@ -56,7 +66,10 @@ class App : public QMainWindow {
     void _start();
     void _stop();
     // The end of one conversion, run on the window's thread once its worker has finished.
-    void _finalize(bool ok, const std::filesystem::path& output_path);
+    // `transparent` is what the check of a finished output found; nothing when it did not run
+    // or gave no answer.
+    void _finalize(bool ok, const std::filesystem::path& output_path,
+                   std::optional<bool> transparent = std::nullopt);
 
     // Whether a worker thread is still busy with a job of this window.
     bool job_running() const;
@@ -96,7 +109,35 @@ class App : public QMainWindow {
     QPlainTextEdit* preset_info = nullptr;
     QPushButton* apply_preset_btn = nullptr;
 
+    // "Keep the file at or under the target size" on the Advanced page.
+    QCheckBox* fit_target_var = nullptr;
+    // Beside the input field: whether the chosen clip carries transparency.
+    QLabel* alpha_info = nullptr;
+    // At the right end of the status bar while a conversion runs.
+    QProgressBar* progress_bar = nullptr;
+    QLabel* progress_text = nullptr;
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Takes file drops away from the text fields and views, which would paste the file's
+    // name, so a clip dropped anywhere on the window is taken as the input.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void _build_progress(QStatusBar* bar);
+    // Whether the drop names a local file, which the window takes; accepts or refuses it.
+    bool _judge_drag(QDropEvent* event);
+    void _drop(QDropEvent* event);
+    // Asks ffprobe whether the input carries transparency and shows the answer beside the
+    // input field; gives the log line owed for an opaque input, if any.
+    std::string _check_input_alpha(const std::string& input);
+    void _begin_progress();
+    void _show_progress();
+    // Leaves the bar as it is (at 100 % after a success) or hides it with the idle state;
+    // lines of the finished run that are still queued move it no more.
+    void _end_progress(bool succeeded);
     void _append_log_batch(const QString& batch);
     void _error_box(const char* title, const std::string& text);
     // What ffprobe says of the input; on a failure the "ffprobe failed" box has been shown.
@@ -120,6 +161,12 @@ class App : public QMainWindow {
     QTimer* _log_timer = nullptr;
     // Learned cost of putting one character into the log view, for sizing a drain's batch.
     double _log_ns_per_char = 200.0;
+
+    // The number of the most recent Start that launched a job; the job's lines carry it.
+    std::uint64_t _runs = 0;
+    // The run whose lines move the bar; 0 while none does.
+    std::uint64_t _progress_run = 0;
+    EncodeProgress _progress;
 
     std::shared_ptr<FFmpegJob> _job;
     // The id of the most recent worker thread; the thread itself is never waited for.

@@ -17,6 +17,8 @@ inline constexpr std::string_view COLOR_TEXT_LIGHT = "#ffffff";
 inline constexpr std::string_view COLOR_TEXT_DARK = "#1e1e1e";
 inline constexpr std::string_view COLOR_LOG_BG = "#0f2f2b";
 inline constexpr std::string_view COLOR_LOG_FG = "#eae6d6";
+// Warnings shown on the form, readable on COLOR_BG.
+inline constexpr std::string_view COLOR_WARN = "#ffb454";
 
 // A frame-size choice of the resolution drop-down; "Keep" has no size of its own.
 struct ResolutionChoice {

@@ -80,10 +80,13 @@ void App::_start() {
     const std::int64_t audio_k = _audio_kbps();
 
     std::int64_t video_k = 0;
+    // The size the output must keep to, when the form asks for that.
+    std::optional<std::int64_t> size_limit;
     if (use_target_var->isChecked()) {
         const std::optional<TargetBitrate> bitrate = _bitrate_for_target(input, audio_k);
         if (!bitrate) return;
         video_k = bitrate->video_kbps;
+        if (fit_target_var->isChecked()) size_limit = size_limit_bytes(bitrate->target_mb);
         vbit_entry->setText(to_qstring(whole_text(video_k)));
     } else {
         const std::optional<std::int64_t> fixed = parse_whole(to_utf8(vbit_entry->text()));
@@ -115,9 +118,14 @@ void App::_start() {
         .row_mt = row_mt,
     };
 
+    // The clip may have changed since it was chosen; the note beside it says what goes in now.
+    _check_input_alpha(input);
+
     start_btn->setEnabled(false);
     stop_btn->setEnabled(true);
     status_var->setText(QStringLiteral("Running\u2026"));
+    const std::uint64_t run = ++_runs;
+    _begin_progress();
     _log("Starting: " + settings.input_path.string() + " -> " + settings.output_path.string());
     _log("Video: " + whole_text(video_k) + " kb/s | Audio: " + whole_text(audio_k) +
          " kb/s | Two-pass: " + bool_text(two_pass) + " | Speed: " + whole_text(*speed) +
@@ -125,14 +133,16 @@ void App::_start() {
 
     // The job logs into the queue itself, never through the window, so it may outlive it.
     std::shared_ptr<LogQueue> queue = _log_queue;
-    auto job = std::make_shared<FFmpegJob>(settings, [queue](const std::string& line) {
-        queue->put({"info", line});
+    auto job = std::make_shared<FFmpegJob>(settings, [queue, run](const std::string& line) {
+        queue->put({"info", line, run});
     });
+    if (size_limit) job->set_size_limit(*size_limit);
     _job = job;
 
     std::shared_ptr<JobLink> link = _link;
     auto worker = [job, link, queue, output]() mutable {
         bool ok = false;
+        std::optional<bool> transparent;
         try {
             ok = job->run();
         } catch (const std::exception& e) {
@@ -142,9 +152,19 @@ void App::_start() {
             queue->put({"err", "Exception: unknown error"});
             ok = false;
         }
-        link->with_window([ok, &output](App* app) {
+        // Whether the output still lets something through. A stop ends the check as it ends
+        // the job, and a check that fails says nothing: the conversion stands either way.
+        if (ok) {
+            try {
+                transparent = job->output_has_transparency();
+            } catch (const std::exception&) {
+                transparent.reset();
+            }
+        }
+        link->with_window([ok, transparent, &output](App* app) {
             QMetaObject::invokeMethod(
-                app, [app, ok, output] { app->_finalize(ok, output); }, Qt::QueuedConnection);
+                app, [app, ok, output, transparent] { app->_finalize(ok, output, transparent); },
+                Qt::QueuedConnection);
         });
         link->worker_finished();
         job.reset();
@@ -164,11 +184,12 @@ void App::_start() {
         stop_btn->setEnabled(false);
         start_btn->setEnabled(true);
         status_var->setText(QStringLiteral("Error"));
+        _end_progress(false);
         _log(std::string("Exception: ") + e.what(), "err");
     }
 }
 
-void App::_finalize(bool ok, const fs::path& output_path) {
+void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> transparent) {
     stop_btn->setEnabled(false);
     start_btn->setEnabled(true);
 
@@ -179,6 +200,7 @@ void App::_finalize(bool ok, const fs::path& output_path) {
         size = fs::file_size(output_path, ec);
         present = !ec;
     }
+    _end_progress(present);
     if (!present) {
         _log("Conversion failed or stopped.", "err");
         status_var->setText(QStringLiteral("Error"));
@@ -186,6 +208,11 @@ void App::_finalize(bool ok, const fs::path& output_path) {
     }
     const std::string size_text = human_size_bytes(static_cast<std::int64_t>(size));
     _log("Success: " + output_path.string() + " (" + size_text + ")");
+    if (transparent == true) {
+        _log("Transparency: kept");
+    } else if (transparent == false) {
+        _log("Transparency: none, the output is fully opaque", "warn");
+    }
     status_var->setText(QStringLiteral("Ready"));
     _dialogs->info_box(this, QStringLiteral("Done"),
                        to_qstring("Finished. Output size: " + size_text));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "core/number_text.h"
@@ -63,6 +64,15 @@ std::optional<std::int64_t> read_speed(std::string_view text) {
     // A double beyond the 64-bit range has no whole value to cast to.
     constexpr double limit = 9.2e18;
     return static_cast<std::int64_t>(std::trunc(std::clamp(*decimal, -limit, limit)));
+}
+
+std::int64_t size_limit_bytes(double target_mb) {
+    const double bytes = std::floor(target_mb * 1024.0 * 1024.0);
+    // No file is smaller than nothing; a target beyond the 64-bit range limits nothing.
+    if (!(bytes > 0.0)) return 0;
+    // 2 to the 63rd, the first double past the range.
+    if (bytes >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(bytes);
 }
 
 }  // namespace tarvo

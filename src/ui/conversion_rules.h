@@ -35,4 +35,8 @@ bool names_same_file(const std::filesystem::path& input, const std::filesystem::
 // zero (saturated at the 64-bit range); anything else does not read.
 std::optional<std::int64_t> read_speed(std::string_view text);
 
+// The size an output may have in target-size mode, in bytes (MB being 1024 x 1024 bytes):
+// whole bytes, rounded down, and kept within 0 and the 64-bit range for any target.
+std::int64_t size_limit_bytes(double target_mb);
+
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,9 +67,18 @@ void App::_build_tab_convert() {
     };
 
     grid_place(grid, label("Input file:"), {0, 0}, kLeft, 0, 6);
-    input_var = make_entry("input_var", QString(), form);
+    // The entry and the transparency note share the cell, the entry taking the extra width.
+    auto* input_cell = new QWidget(form);
+    auto* input_row = new QHBoxLayout(input_cell);
+    input_row->setContentsMargins(0, 0, 0, 0);
+    input_row->setSpacing(8);
+    input_var = make_entry("input_var", QString(), input_cell);
     set_entry_min_width(input_var, 70);
-    grid_place(grid, input_var, {0, 1, 1, 4}, kAcross, 0, 6);
+    input_row->addWidget(input_var, 1);
+    alpha_info = new QLabel(input_cell);
+    alpha_info->setObjectName(QStringLiteral("alpha_info"));
+    input_row->addWidget(alpha_info, 0);
+    grid_place(grid, input_cell, {0, 1, 1, 4}, kAcross, 0, 6);
     browse_input_btn = make_button("browse_input_btn", QStringLiteral("Browse\u2026"), form);
     grid_place(grid, browse_input_btn, {0, 5}, kRight, 0, 6);
 
@@ -147,6 +157,8 @@ void App::_build_tab_convert() {
     grid->setRowStretch(7, 1);
 
     connect(browse_input_btn, &QPushButton::clicked, this, &App::_browse_input);
+    // A path typed by hand is not the clip the note was made for.
+    connect(input_var, &QLineEdit::textEdited, alpha_info, &QLabel::clear);
     connect(browse_folder_btn, &QPushButton::clicked, this, &App::_browse_folder);
     connect(keep_res_var, &QCheckBox::toggled, this, &App::_sync_ui_states);
     connect(use_target_var, &QCheckBox::toggled, this, &App::_sync_ui_states);
@@ -176,8 +188,12 @@ void App::_browse_input() {
                             {QStringLiteral("Video files (*.mov *.mp4 *.mkv *.webm *.avi)"),
                              QStringLiteral("All files (*.*)")});
     if (!chosen || chosen->isEmpty()) return;
-    input_var->setText(*chosen);
-    const std::string path = path_bytes(*chosen);
+    _use_input_file(*chosen);
+}
+
+void App::_use_input_file(const QString& chosen) {
+    input_var->setText(chosen);
+    const std::string path = path_bytes(chosen);
     folder_var->setText(path_text(folder_of(path)));
     try {
         const ProbeResult probe = ffprobe_get_duration_and_resolution(path);
@@ -185,6 +201,9 @@ void App::_browse_input() {
              whole_text(probe.height));
     } catch (const std::exception& e) {
         _log(std::string("ffprobe failed: ") + e.what(), "warn");
+    }
+    if (const std::string warning = _check_input_alpha(path); !warning.empty()) {
+        _log(warning, "warn");
     }
 }
 

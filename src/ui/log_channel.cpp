@@ -35,11 +35,15 @@ void App::_poll_log_queue() {
     QString batch;
     bool cut_short = false;
     std::size_t formatted = 0;
+    bool progress_moved = false;
     while (!cut_short) {
         if (_log_pending.empty()) _log_pending = _log_queue->take_all();
         if (_log_pending.empty()) break;
         while (!_log_pending.empty()) {
             const LogEntry& entry = _log_pending.front();
+            if (entry.run != 0 && entry.run == _progress_run) {
+                progress_moved = _progress.feed(entry.message) || progress_moved;
+            }
             batch += prefix_for(entry.level);
             batch += to_qstring(entry.message);
             batch += QLatin1Char('\n');
@@ -54,6 +58,7 @@ void App::_poll_log_queue() {
         }
     }
     if (!batch.isEmpty()) _append_log_batch(batch);
+    if (progress_moved) _show_progress();
     const bool more = !_log_pending.empty() || !_log_queue->empty();
     _log_timer->start(more ? 0 : kPollIdleMs);
 }

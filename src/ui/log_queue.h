@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -9,6 +10,9 @@ namespace tarvo {
 struct LogEntry {
     std::string level;
     std::string message;
+    // The conversion whose encoder printed the line (its number from Start); 0 for every
+    // other entry.
+    std::uint64_t run = 0;
 };
 
 // First-in first-out hand-over of log entries from any thread to the window. Putting never

@@ -53,6 +53,19 @@ QString window_style_sheet() {
            QStringLiteral("QCheckBox { background-color: %1; color: %2; font: 10pt \"%3\"; }\n")
                .arg(to_qstring(COLOR_BG), to_qstring(COLOR_TEXT_LIGHT), font);
     css += scope + QStringLiteral("QCheckBox:disabled { color: #b0b0b0; }\n");
+    // The indicator gets a light frame of its own: the plain theme draws an unticked box in
+    // the background colour, where it cannot be seen.
+    css += scope + QStringLiteral(
+                       "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %1;"
+                       " border-radius: 2px; background-color: %2; }\n")
+                       .arg(to_qstring(COLOR_LOG_FG), to_qstring(COLOR_LOG_BG));
+    css += scope + QStringLiteral("QCheckBox::indicator:hover { border-color: %1; }\n")
+                       .arg(to_qstring(COLOR_ACCENT));
+    css += scope + QStringLiteral("QCheckBox::indicator:checked { image: url(%1); }\n")
+                       .arg(QLatin1String(CHECK_MARK_RESOURCE));
+    css += scope + QStringLiteral("QCheckBox::indicator:disabled { border-color: #7a8a86; }\n");
+    css += scope + QStringLiteral("QLabel[tvStyle=\"%1\"] { color: %2; }\n")
+                       .arg(QLatin1String(STYLE_WARN), to_qstring(COLOR_WARN));
     css += QStringLiteral("QStatusBar { background-color: %1; }\n").arg(to_qstring(COLOR_ACCENT));
     css += QStringLiteral("QStatusBar::item { border: none; }\n");
     css += QStringLiteral(

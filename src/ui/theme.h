@@ -12,6 +12,12 @@ inline constexpr const char* STYLE_TITLE = "Title";
 inline constexpr const char* STYLE_SUB = "Sub";
 inline constexpr const char* STYLE_SMALL = "Small";
 inline constexpr const char* STYLE_STATUS = "Status";
+// A default label in the warning colour.
+inline constexpr const char* STYLE_WARN = "Warn";
+
+// The program's icon and the tick of a check box, compiled into the program.
+inline constexpr const char* ICON_RESOURCE = ":/tarvo/tarvo-studio.svg";
+inline constexpr const char* CHECK_MARK_RESOURCE = ":/tarvo/check_mark.svg";
 
 void set_style_name(QWidget* widget, const char* style);
 

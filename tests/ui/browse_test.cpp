@@ -46,7 +46,10 @@ TEST_F(BrowseTest, ChosenClipFillsInputAndItsFolderAndLogsWhatFfprobeSaw) {
 
     EXPECT_EQ(app->input_var->text(), text_of(clip));
     EXPECT_EQ(app->folder_var->text(), text_of(folder));
-    EXPECT_EQ(log_lines(), QStringList({"Detected: 5.50s, 1920x1080"}));
+    EXPECT_EQ(
+        log_lines(),
+        QStringList({"Detected: 5.50s, 1920x1080",
+                     "[!] No alpha channel in the input (yuv420p): the output will be opaque"}));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

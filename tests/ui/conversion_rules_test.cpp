@@ -101,5 +101,22 @@ TEST(FindResolution, TakesTheExactLabelOnly) {
     EXPECT_EQ(find_resolution(""), nullptr);
 }
 
+TEST(SizeLimit, IsTheTargetInWholeBytesWithinTheRange) {
+    const struct {
+        double target_mb;
+        std::int64_t bytes;
+    } cases[] = {
+        {30.0, 31457280},
+        {1.5, 1572864},
+        {0.0000001, 0},
+        {0.0, 0},
+        {-3.0, 0},
+        {1e300, std::numeric_limits<std::int64_t>::max()},
+        {8796093022208.0, std::numeric_limits<std::int64_t>::max()},
+        {8796093022207.0, 9223372036853727232},
+    };
+    for (const auto& c : cases) EXPECT_EQ(size_limit_bytes(c.target_mb), c.bytes) << c.target_mb;
+}
+
 }  // namespace
 }  // namespace tarvo::test

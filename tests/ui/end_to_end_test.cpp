@@ -41,12 +41,13 @@ TEST_F(EndToEnd, DefaultFormEncodesTwoPassesAndKeepsTheAlpha) {
     ASSERT_TRUE(fs::exists(out)) << lines.join("\n").toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression("^\\$ ffmpeg .*-pass 1 ")).size(), 1);
     EXPECT_EQ(lines.filter(QRegularExpression("^\\$ ffmpeg .*-pass 2 ")).size(), 1);
-    ASSERT_FALSE(lines.isEmpty());
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.back(), QStringLiteral("Transparency: kept"));
     const QRegularExpression success(
         "^Success: " + QRegularExpression::escape(QString::fromStdString(out.string())) +
         " \\(([0-9.]+ (B|KB))\\)$");
-    const QRegularExpressionMatch match = success.match(lines.back());
-    ASSERT_TRUE(match.hasMatch()) << lines.back().toStdString();
+    const QRegularExpressionMatch match = success.match(lines[lines.size() - 2]);
+    ASSERT_TRUE(match.hasMatch()) << lines[lines.size() - 2].toStdString();
     EXPECT_EQ(boxes(), QStringList({"info|Done|Finished. Output size: " + match.captured(1)}));
     EXPECT_EQ(app->status_var->text(), QStringLiteral("Ready"));
     EXPECT_FALSE(app->stop_btn->isEnabled());

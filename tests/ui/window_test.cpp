@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -133,8 +136,9 @@ TEST_F(WindowTest, StylesSetFontsAndColours) {
         EXPECT_EQ(c.widget->font().bold(), c.bold) << name.toStdString();
         EXPECT_EQ(c.widget->palette().color(c.widget->foregroundRole()), hex(c.text))
             << name.toStdString();
+        // The top right corner: a check box's indicator sits at its left.
         const QImage shot = c.widget->grab().toImage();
-        EXPECT_EQ(shot.pixelColor(1, 1), hex(c.background)) << name.toStdString();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 2, 1), hex(c.background)) << name.toStdString();
     }
 }
 
@@ -147,6 +151,46 @@ TEST_F(WindowTest, DisabledButtonAndCheckBoxTakeTheirDisabledColours) {
     app->rowmt_var->ensurePolished();
     EXPECT_EQ(app->rowmt_var->palette().color(QPalette::Disabled, QPalette::WindowText),
               QColor(0xb0, 0xb0, 0xb0));
+}
+
+TEST_F(WindowTest, ACheckBoxIndicatorShowsOnTheDarkBackgroundTickedOrNot) {
+    QCheckBox* box = app->rowmt_var;
+    const auto indicator_shot = [box](bool checked) {
+        box->setChecked(checked);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect rect = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        return box->grab().toImage().copy(rect);
+    };
+    const auto count = [](const QImage& image, const QColor& colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+        }
+        return n;
+    };
+    const QImage unticked = indicator_shot(false);
+    ASSERT_FALSE(unticked.isNull());
+    // A light frame around a box in the log's dark colour, with no tick in it.
+    EXPECT_EQ(unticked.pixelColor(0, unticked.height() / 2), hex(COLOR_LOG_FG));
+    EXPECT_EQ(unticked.pixelColor(unticked.width() / 2, unticked.height() / 2), hex(COLOR_LOG_BG));
+    EXPECT_EQ(count(unticked, hex(COLOR_TEXT_LIGHT)), 0);
+    const QImage ticked = indicator_shot(true);
+    EXPECT_EQ(ticked.pixelColor(0, ticked.height() / 2), hex(COLOR_LOG_FG));
+    EXPECT_GT(count(ticked, hex(COLOR_TEXT_LIGHT)), 4) << "the tick is drawn";
+}
+
+TEST_F(WindowTest, WindowShowsTheProgramIcon) {
+    const QIcon icon = app->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(QSize(128, 128)).toImage();
+    ASSERT_EQ(image.size(), QSize(128, 128));
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(8, 64), hex(COLOR_BG));
+    EXPECT_EQ(image.pixelColor(62, 64), hex(COLOR_ACCENT));
+    // The checker behind the triangle: both of its shades.
+    EXPECT_EQ(image.pixelColor(20, 52), QColor(0x1d, 0x4a, 0x43));
+    EXPECT_EQ(image.pixelColor(20, 60), hex(COLOR_LOG_BG));
 }
 
 TEST_F(WindowTest, LogViewHasConsoleColoursMonospaceFontAndAWhiteCaret) {

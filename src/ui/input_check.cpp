@@ -1,0 +1,26 @@
+#include <QLabel>
+#include <QStyle>
+#include <optional>
+
+#include "core/stream_info.h"
+#include "ui/app.h"
+#include "ui/input_alpha.h"
+#include "ui/qt_text.h"
+#include "ui/theme.h"
+
+namespace tarvo {
+
+std::string App::_check_input_alpha(const std::string& input) {
+    const std::optional<VideoStreamInfo> info = ffprobe_get_video_stream_info(input);
+    // A clip ffprobe cannot tell about gets no note at all: nothing is known either way.
+    const std::optional<AlphaNote> note =
+        info ? std::optional<AlphaNote>(alpha_note(*info)) : std::nullopt;
+    alpha_info->setText(note ? to_qstring(note->label) : QString());
+    set_style_name(alpha_info, note && !note->has_alpha ? STYLE_WARN : "");
+    // A style sheet rule keyed on a property is only looked at again on a new polish.
+    alpha_info->style()->unpolish(alpha_info);
+    alpha_info->style()->polish(alpha_info);
+    return note ? note->warning : std::string();
+}
+
+}  // namespace tarvo

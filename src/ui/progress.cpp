@@ -1,0 +1,82 @@
+#include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <cmath>
+#include <deque>
+
+#include "ui/app.h"
+#include "ui/constants.h"
+#include "ui/qt_text.h"
+#include "ui/theme.h"
+
+namespace tarvo {
+namespace {
+
+// Steps of the bar: fine enough that a long pass moves it visibly.
+constexpr int kBarSteps = 1000;
+
+QColor colour(std::string_view hex) { return QColor(to_qstring(hex)); }
+
+}  // namespace
+
+void App::_build_progress(QStatusBar* bar) {
+    // Fusion draws no text on a bar that cannot say how far it is, so the pass and the
+    // numbers stand in a label of their own beside it.
+    progress_text = new QLabel(bar);
+    progress_text->setObjectName(QStringLiteral("progress_text"));
+    set_style_name(progress_text, STYLE_STATUS);
+    progress_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progress_bar = new QProgressBar(bar);
+    progress_bar->setObjectName(QStringLiteral("progress_bar"));
+    progress_bar->setTextVisible(false);
+    progress_bar->setFixedWidth(240);
+    QPalette palette = progress_bar->palette();
+    palette.setColor(QPalette::Highlight, colour(COLOR_BG));
+    palette.setColor(QPalette::Base, colour(COLOR_LOG_FG));
+    palette.setColor(QPalette::Window, colour(COLOR_ACCENT));
+    progress_bar->setPalette(palette);
+    bar->addPermanentWidget(progress_text);
+    bar->addPermanentWidget(progress_bar);
+    progress_text->hide();
+    progress_bar->hide();
+}
+
+void App::_begin_progress() {
+    _progress = EncodeProgress{};
+    _progress_run = _runs;
+    _show_progress();
+    progress_text->show();
+    progress_bar->show();
+}
+
+void App::_show_progress() {
+    progress_text->setText(to_qstring(_progress.text()));
+    if (const std::optional<double> fraction = _progress.fraction()) {
+        progress_bar->setRange(0, kBarSteps);
+        progress_bar->setValue(static_cast<int>(std::lround(*fraction * kBarSteps)));
+    } else {
+        // Busy: no number is better than a wrong one.
+        progress_bar->setRange(0, 0);
+    }
+}
+
+void App::_end_progress(bool succeeded) {
+    if (succeeded && _progress_run != 0) {
+        // The worker's last lines may still wait for the log view; they belong to the bar's
+        // story (the last pass's name) before it ends. They stay queued for the view, in order.
+        std::deque<LogEntry> queued = _log_queue->take_all();
+        for (LogEntry& entry : queued) _log_pending.push_back(std::move(entry));
+        for (const LogEntry& entry : _log_pending) {
+            if (entry.run == _progress_run) _progress.feed(entry.message);
+        }
+        _progress.complete();
+        _show_progress();
+    } else {
+        progress_text->hide();
+        progress_bar->hide();
+    }
+    _progress_run = 0;
+}
+
+}  // namespace tarvo

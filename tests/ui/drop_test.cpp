@@ -1,0 +1,150 @@
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+
+#include "test_support.h"
+#include "ui_fixture.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::unique_ptr<QMimeData> files(const std::vector<fs::path>& paths) {
+    auto mime = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const fs::path& path : paths) urls << QUrl::fromLocalFile(q(path));
+    mime->setUrls(urls);
+    return mime;
+}
+
+// Whether `target` takes the drag as it enters.
+bool drag_enter(QWidget* target, const QMimeData& mime) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(target, &enter);
+    return enter.isAccepted();
+}
+
+bool drop(QWidget* target, const QMimeData& mime) {
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                       Qt::NoModifier);
+    dropped.setAccepted(false);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+class DropTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        fs::create_directory(folder_);
+        clip_ = make_clip(folder_ / "alert \"one\".mov", "testsrc2=s=64x36:r=5:d=0.4,format=argb",
+                          {"-c:v", "qtrle"});
+        opaque_ = make_clip(folder_ / "opaque.mp4", "testsrc2=s=64x36:r=5:d=0.4",
+                            {"-c:v", "mpeg4", "-pix_fmt", "yuv420p"});
+    }
+
+    void clear_form() {
+        app->input_var->setText(QStringLiteral("typed.mov"));
+        app->folder_var->setText(QStringLiteral("/typed"));
+        app->alpha_info->clear();
+        app->log_text->clear();
+    }
+
+    TempDir dir_;
+    const fs::path folder_ = dir_ / "my clips: 'alerts'";
+    fs::path clip_;
+    fs::path opaque_;
+};
+
+TEST_F(DropTest, AFileDroppedAnywhereIsTakenAsBrowseTakesIt) {
+    const struct {
+        const char* what;
+        QWidget* target;
+    } targets[] = {
+        {"window", app.get()},
+        {"input field", app->input_var},
+        {"folder field", app->folder_var},
+        {"log view", app->log_text->viewport()},
+    };
+    const auto mime = files({clip_});
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.what);
+        clear_form();
+        EXPECT_TRUE(drag_enter(t.target, *mime));
+        EXPECT_TRUE(drop(t.target, *mime));
+        EXPECT_EQ(app->input_var->text(), q(clip_));
+        EXPECT_EQ(app->folder_var->text(), q(folder_));
+        EXPECT_EQ(log_lines(), QStringList({"Detected: 0.40s, 64x36"}));
+        EXPECT_EQ(app->alpha_info->text(), QStringLiteral("Alpha: yes (argb)"));
+    }
+    EXPECT_TRUE(dialogs.asked.empty()) << "no dialog is opened for a drop";
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DropTest, OfSeveralFilesTheFirstIsTakenWithAWarning) {
+    clear_form();
+    const auto mime = files({opaque_, clip_});
+    EXPECT_TRUE(drag_enter(app.get(), *mime));
+    EXPECT_TRUE(drop(app.get(), *mime));
+    EXPECT_EQ(app->input_var->text(), q(opaque_));
+    EXPECT_EQ(log_lines(),
+              QStringList({"[!] Only one clip at a time: took opaque.mp4", "Detected: 0.40s, 64x36",
+                           "[!] No alpha channel in the input (yuv420p): the output will be "
+                           "opaque"}));
+    EXPECT_EQ(app->alpha_info->text(),
+              QStringLiteral("Alpha: none (yuv420p), the output will be opaque"));
+
+    // A folder before the file is no clip: the file is the one taken, and alone.
+    clear_form();
+    const auto mixed = files({folder_, clip_});
+    EXPECT_TRUE(drag_enter(app.get(), *mixed));
+    EXPECT_TRUE(drop(app.get(), *mixed));
+    EXPECT_EQ(app->input_var->text(), q(clip_));
+    EXPECT_EQ(log_lines(), QStringList({"Detected: 0.40s, 64x36"}));
+}
+
+TEST_F(DropTest, ADropWithoutALocalFileIsRefusedAndChangesNothing) {
+    auto text = std::make_unique<QMimeData>();
+    text->setText(q(clip_));
+    auto remote = std::make_unique<QMimeData>();
+    remote->setUrls({QUrl(QStringLiteral("https://example.com/clip.mov"))});
+    auto folder = files({folder_});
+    auto empty = std::make_unique<QMimeData>();
+    const struct {
+        const char* what;
+        const QMimeData* mime;
+    } cases[] = {
+        {"text only", text.get()},
+        {"a remote address", remote.get()},
+        {"a folder", folder.get()},
+        {"nothing at all", empty.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_form();
+        EXPECT_FALSE(drag_enter(app.get(), *c.mime));
+        EXPECT_FALSE(drop(app.get(), *c.mime));
+        EXPECT_EQ(app->input_var->text(), QStringLiteral("typed.mov"));
+        EXPECT_EQ(app->folder_var->text(), QStringLiteral("/typed"));
+        EXPECT_EQ(drained_log(), QString());
+        EXPECT_EQ(app->alpha_info->text(), QString());
+    }
+    // Text dragged onto a field is still the field's to take.
+    EXPECT_TRUE(drag_enter(app->folder_var, *text));
+    EXPECT_EQ(drained_log(), QString());
+}
+
+}  // namespace
+}  // namespace tarvo::test
