@@ -28,7 +28,8 @@ struct ClipKind {
 };
 
 // A detailed sprite moving over a transparent frame; detail everywhere under alpha that
-// fades softly; detail under a still mask that hides half the frame.
+// fades softly; detail under a still mask that hides half the frame. The gradients get a
+// fixed seed, or every run would encode another clip.
 const ClipKind clip_kinds[] = {
     {"sharp-edged sprite",
      "color=c=black@0.0:s=1280x720:r=30:d=6,format=yuva420p[bg];"
@@ -36,7 +37,7 @@ const ClipKind clip_kinds[] = {
      "[bg][fg]overlay=x='100+t*110':y='120+100*sin(t*2)':format=auto:shortest=1"},
     {"soft moving alpha",
      "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
-     "gradients=s=1280x720:r=30:d=6:c0=black:c1=white:n=2:speed=0.03,format=rgba,"
+     "gradients=s=1280x720:r=30:d=6:c0=black:c1=white:n=2:speed=0.03:seed=1,format=rgba,"
      "extractplanes=r[a];[m][a]alphamerge"},
     {"half-frame alpha",
      "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"

@@ -16,13 +16,14 @@ namespace fs = std::filesystem;
 
 // 2 s at 320x180 whose alpha moves softly over the whole frame, with a tone. Encoded at
 // 100 + 64 kb/s it should take 41000 bytes, but the alpha plane comes on top of -b:v.
+// The gradients get a fixed seed, so every run encodes the same clip.
 constexpr std::int64_t nominal_bytes = (100 + 64) * 1000 / 8 * 2;
 
 fs::path make_soft_alpha_clip(const fs::path& out) {
     return test::make_clip(
         out,
         "testsrc2=s=320x180:r=20:d=2,format=yuva420p[m];"
-        "gradients=s=320x180:r=20:d=2:c0=black:c1=white:n=2:speed=0.05,"
+        "gradients=s=320x180:r=20:d=2:c0=black:c1=white:n=2:speed=0.05:seed=1,"
         "format=rgba,extractplanes=r[a];[m][a]alphamerge",
         {"-f", "lavfi", "-i", "sine=d=2", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
 }
