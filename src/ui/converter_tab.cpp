@@ -77,6 +77,7 @@ void App::_build_tab_convert() {
     input_row->addWidget(input_var, 1);
     alpha_info = new QLabel(input_cell);
     alpha_info->setObjectName(QStringLiteral("alpha_info"));
+    alpha_info->setContentsMargins(0, 0, 6, 0);
     input_row->addWidget(alpha_info, 0);
     grid_place(grid, input_cell, {0, 1, 1, 4}, kAcross, 0, 6);
     browse_input_btn = make_button("browse_input_btn", QStringLiteral("Browse\u2026"), form);

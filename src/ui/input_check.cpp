@@ -16,6 +16,8 @@ std::string App::_check_input_alpha(const std::string& input) {
     const std::optional<AlphaNote> note =
         info ? std::optional<AlphaNote>(alpha_note(*info)) : std::nullopt;
     alpha_info->setText(note ? to_qstring(note->label) : QString());
+    // A narrow window cuts the note off; the whole of it stays at hand.
+    alpha_info->setToolTip(alpha_info->text());
     set_style_name(alpha_info, note && !note->has_alpha ? STYLE_WARN : "");
     // A style sheet rule keyed on a property is only looked at again on a new polish.
     alpha_info->style()->unpolish(alpha_info);

@@ -30,7 +30,7 @@ void App::_build_progress(QStatusBar* bar) {
     progress_bar = new QProgressBar(bar);
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
     progress_bar->setTextVisible(false);
-    progress_bar->setFixedWidth(240);
+    progress_bar->setFixedSize(240, 16);
     QPalette palette = progress_bar->palette();
     palette.setColor(QPalette::Highlight, colour(COLOR_BG));
     palette.setColor(QPalette::Base, colour(COLOR_LOG_FG));
@@ -38,6 +38,10 @@ void App::_build_progress(QStatusBar* bar) {
     progress_bar->setPalette(palette);
     bar->addPermanentWidget(progress_text);
     bar->addPermanentWidget(progress_bar);
+    // Room between the bar and the window's edge, as on the status text's side.
+    auto* edge = new QWidget(bar);
+    edge->setFixedWidth(10);
+    bar->addPermanentWidget(edge);
     progress_text->hide();
     progress_bar->hide();
 }

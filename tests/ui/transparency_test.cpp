@@ -176,6 +176,29 @@ TEST_F(TransparencyTest, ChosenClipShowsWhetherItCarriesAlpha) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(TransparencyTest, ALongNoteGivesWayToTheInputFieldAtTheMinimumWidth) {
+    // A format name longer than any real one, so that the note cannot fit beside the field.
+    FakeTools tools({"ffprobe"});
+    tools.set("FAKE_OUT",
+              "codec_name=h264\\npix_fmt=yuv420p_as_named_by_a_decoder_of_tomorrow\\n"
+              "width=64\\nheight=36\\nduration=0.4\\n");
+    const int field_minimum = app->input_var->minimumWidth();
+    app->resize(980, 680);
+    QTRY_COMPARE(app->size(), QSize(980, 680));
+    const auto right_of = [this](QWidget* w) {
+        return w->mapTo(app.get(), QPoint(w->width(), 0)).x();
+    };
+    const int browse_right = right_of(app->browse_input_btn);
+    browse(work_ / "clip.mp4");
+    ASSERT_TRUE(app->alpha_info->text().startsWith(QStringLiteral("Alpha: none")));
+    QTest::qWait(50);
+    EXPECT_EQ(app->size(), QSize(980, 680));
+    EXPECT_GE(app->input_var->width(), field_minimum);
+    EXPECT_LE(right_of(app->alpha_info), app->browse_input_btn->mapTo(app.get(), QPoint(0, 0)).x());
+    EXPECT_EQ(right_of(app->browse_input_btn), browse_right) << "Browse keeps its place";
+    EXPECT_EQ(app->alpha_info->toolTip(), app->alpha_info->text());
+}
+
 TEST_F(TransparencyTest, ACheckThatFailsShowsNothingAndBlocksNothing) {
     const fs::path clip =
         make_clip(work_ / "argb.mov", "testsrc2=s=64x36:r=5:d=0.4,format=argb", {"-c:v", "qtrle"});
