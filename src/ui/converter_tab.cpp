@@ -78,6 +78,8 @@ void App::_build_tab_convert() {
     alpha_info = new QLabel(input_cell);
     alpha_info->setObjectName(QStringLiteral("alpha_info"));
     alpha_info->setContentsMargins(0, 0, 6, 0);
+    // Hidden while it has nothing to say, so that the field keeps the whole cell.
+    alpha_info->hide();
     input_row->addWidget(alpha_info, 0);
     grid_place(grid, input_cell, {0, 1, 1, 4}, kAcross, 0, 6);
     browse_input_btn = make_button("browse_input_btn", QStringLiteral("Browse\u2026"), form);
@@ -159,7 +161,10 @@ void App::_build_tab_convert() {
 
     connect(browse_input_btn, &QPushButton::clicked, this, &App::_browse_input);
     // A path typed by hand is not the clip the note was made for.
-    connect(input_var, &QLineEdit::textEdited, alpha_info, &QLabel::clear);
+    connect(input_var, &QLineEdit::textEdited, this, [this] {
+        alpha_info->clear();
+        alpha_info->hide();
+    });
     connect(browse_folder_btn, &QPushButton::clicked, this, &App::_browse_folder);
     connect(keep_res_var, &QCheckBox::toggled, this, &App::_sync_ui_states);
     connect(use_target_var, &QCheckBox::toggled, this, &App::_sync_ui_states);

@@ -18,6 +18,7 @@ std::string App::_check_input_alpha(const std::string& input) {
     alpha_info->setText(note ? to_qstring(note->label) : QString());
     // A narrow window cuts the note off; the whole of it stays at hand.
     alpha_info->setToolTip(alpha_info->text());
+    alpha_info->setVisible(note.has_value());
     set_style_name(alpha_info, note && !note->has_alpha ? STYLE_WARN : "");
     // A style sheet rule keyed on a property is only looked at again on a new polish.
     alpha_info->style()->unpolish(alpha_info);

@@ -152,6 +152,10 @@ TEST_F(TransparencyTest, ChosenClipShowsWhetherItCarriesAlpha) {
     QLabel* label = find<QLabel>("alpha_info");
     ASSERT_EQ(label, app->alpha_info);
     EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_FALSE(label->isVisible());
+    // Until there is a note, the field reaches the Browse button as it always did.
+    EXPECT_EQ(app->input_var->mapTo(app.get(), QPoint(app->input_var->width(), 0)).x(),
+              app->browse_input_btn->mapTo(app.get(), QPoint(0, 0)).x());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path clip = make_clip(work_ / c.file, c.lavfi, c.codec);
@@ -221,6 +225,7 @@ TEST_F(TransparencyTest, ACheckThatFailsShowsNothingAndBlocksNothing) {
         tools.set("FAKE_EXIT", c.exit);
         EXPECT_EQ(browse(clip), QStringList({QString::fromUtf8(c.line)}));
         EXPECT_EQ(app->alpha_info->text(), QString());
+        EXPECT_FALSE(app->alpha_info->isVisible());
         EXPECT_EQ(app->input_var->text(), q(clip));
     }
 }
@@ -249,6 +254,7 @@ TEST_F(TransparencyTest, StartLooksAgainAndOnlyUpdatesTheNote) {
     app->input_var->end(false);
     QTest::keyClicks(app->input_var, "x");
     EXPECT_EQ(app->alpha_info->text(), QString());
+    EXPECT_FALSE(app->alpha_info->isVisible());
 }
 
 }  // namespace
