@@ -71,8 +71,21 @@ std::string clock_text(double seconds) {
     return buf;
 }
 
+void EncodeProgress::read_input_stream(std::string_view line) {
+    if (input_fps_ || line.find(": Video: ") == std::string_view::npos) return;
+    // "..., 640x360, 9991 kb/s, SAR 1:1 DAR 16:9, 30 fps, 30 tbr, 15360 tbn (default)"
+    const std::size_t end = line.find(" fps,");
+    if (end == std::string_view::npos) return;
+    const std::size_t start = line.rfind(", ", end);
+    if (start == std::string_view::npos) return;
+    const auto fps = parse_decimal(line.substr(start + 2, end - start - 2));
+    if (fps && *fps > 0.0) input_fps_ = fps;
+}
+
 void EncodeProgress::start_child(std::string_view command) {
     duration_.reset();
+    input_fps_.reset();
+    in_first_input_ = false;
     fraction_.reset();
     seconds_left_.reset();
     // The "$ " line is not quoted, so the input path could hold anything; the pass
@@ -110,8 +123,20 @@ bool EncodeProgress::feed(std::string_view line) {
         }
         return false;
     }
+    if (line.starts_with("Input #")) {
+        in_first_input_ = line.starts_with("Input #0,");
+        return false;
+    }
+    if (line.starts_with("Output #") || line.starts_with("Stream mapping:")) {
+        in_first_input_ = false;
+        return false;
+    }
     const std::string_view trimmed =
         line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (in_first_input_ && trimmed.starts_with("Stream #0:")) {
+        read_input_stream(trimmed);
+        return false;
+    }
     if (trimmed.starts_with("Duration:")) {
         // Only the first input's banner counts; later "Duration:" lines belong to other inputs.
         if (duration_) return false;
@@ -128,21 +153,40 @@ bool EncodeProgress::feed(std::string_view line) {
     const auto time = parse_clock_time(*time_field);
     const auto old_fraction = fraction_;
     const auto old_left = seconds_left_;
-    if (!time || !duration_) {
-        fraction_.reset();
-        seconds_left_.reset();
-    } else {
+    fraction_.reset();
+    seconds_left_.reset();
+    if (!duration_) return old_fraction != fraction_ || old_left != seconds_left_;
+
+    const auto number = [&](std::string_view key) -> std::optional<double> {
+        const auto text = field(line, key);
+        return text ? parse_decimal(*text) : std::nullopt;
+    };
+    const std::optional<double> frame = number("frame=");
+    const std::optional<double> encode_fps = number("fps=");
+    const std::optional<double> total_frames =
+        input_fps_ ? std::optional<double>(*duration_ * *input_fps_) : std::nullopt;
+    // Frames left at the encoder's own rate, where the media clock says nothing.
+    const auto left_by_frames = [&]() -> std::optional<double> {
+        if (!frame || !total_frames || !encode_fps || *encode_fps <= 0.0) return std::nullopt;
+        return std::max(0.0, *total_frames - *frame) / *encode_fps;
+    };
+
+    if (time && *time > 0.0) {
         fraction_ = std::clamp(*time / *duration_, 0.0, 1.0);
-        seconds_left_.reset();
-        if (const auto speed_field = field(line, "speed=")) {
-            std::string_view sp = *speed_field;
-            if (sp.ends_with('x')) {
-                const auto speed = parse_decimal(sp.substr(0, sp.size() - 1));
-                if (speed && *speed > 0.0) {
-                    seconds_left_ = std::max(0.0, *duration_ - *time) / *speed;
-                }
-            }
+        std::optional<double> speed;
+        if (const auto speed_field = field(line, "speed=");
+            speed_field && speed_field->ends_with('x')) {
+            speed = parse_decimal(speed_field->substr(0, speed_field->size() - 1));
         }
+        if (speed && *speed > 0.0) {
+            seconds_left_ = std::max(0.0, *duration_ - *time) / *speed;
+        } else {
+            seconds_left_ = left_by_frames();
+        }
+    } else if (time && frame && total_frames && *total_frames > 0.0) {
+        // The clock stands at zero while frames go through: a first pass.
+        fraction_ = std::clamp(*frame / *total_frames, 0.0, 1.0);
+        seconds_left_ = left_by_frames();
     }
     return old_fraction != fraction_ || old_left != seconds_left_;
 }

@@ -27,8 +27,14 @@ class EncodeProgress {
   private:
     void start_child(std::string_view command);
 
+    void read_input_stream(std::string_view line);
+
     std::string phase_;
     std::optional<double> duration_;
+    // Frame rate of the first input's video: the first pass of a two-pass encode writes no
+    // packets, so its "time=" stays at zero and only the frame count tells how far it is.
+    std::optional<double> input_fps_;
+    bool in_first_input_ = false;
     std::optional<double> fraction_;
     std::optional<double> seconds_left_;
     int fitting_try_ = 0;  // announced by the job before each extra run

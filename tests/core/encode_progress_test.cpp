@@ -67,8 +67,8 @@ TEST(EncodeProgress, PercentAndTimeLeftComeFromDurationTimeAndSpeed) {
          "frame=  100 fps=25 q=13.0 size=  75kB time=00:00:10.00 bitrate= 202.3kbits/s speed=0.5x",
          "Pass 2 of 2 \u00b7 10% \u00b7 3:00 left"},
         {"  Duration: 01:00:00.00, start: 0.000000, bitrate: 148 kb/s",
-         "frame=  100 fps=25 q=13.0 size=  75kB time=00:00:00.00 bitrate=N/A speed=0.25x",
-         "Pass 2 of 2 \u00b7 0% \u00b7 4:00:00 left"},
+         "frame=  100 fps=25 q=13.0 size=  75kB time=00:15:00.00 bitrate=N/A speed=0.25x",
+         "Pass 2 of 2 \u00b7 25% \u00b7 3:00:00 left"},
         // No speed yet: the percentage alone.
         {"  Duration: 00:00:10.00, start: 0.000000, bitrate: 148 kb/s",
          "frame=    1 fps=0.0 q=0.0 size=  0kB time=00:00:05.00 bitrate=N/A speed=N/A",
@@ -96,6 +96,48 @@ TEST(EncodeProgress, PercentAndTimeLeftComeFromDurationTimeAndSpeed) {
         progress.feed(c.progress);
         EXPECT_EQ(progress.text(), c.text) << c.progress;
     }
+}
+
+TEST(EncodeProgress, FirstPassIsMeasuredByFramesWhileItsClockStandsStill) {
+    // libvpx's first pass writes no packets, so ffmpeg's "time=" stays at zero.
+    const char* banner[] = {
+        "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/clips/alert.mov':",
+        "  Duration: 00:00:04.00, start: 0.000000, bitrate: 10705 kb/s",
+        "  Stream #0:0[0x1]: Video: prores (4444) (ap4h / 0x68347061), yuva444p12le(tv, "
+        "progressive), 640x360, 9991 kb/s, SAR 1:1 DAR 16:9, 30 fps, 30 tbr, 15360 tbn (default)",
+        "Input #1, lavfi, from 'sine':",
+        "  Stream #1:0: Video: rawvideo, rgb24, 10x10, 25 fps, 25 tbr",
+        "Output #0, null, to '/dev/null':",
+        "  Stream #0:0: Video: vp9, yuva420p(tv, progressive), 640x360, q=2-31, 60 fps, 30 tbn",
+    };
+    struct Case {
+        std::string progress;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"frame=   60 fps= 20 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=   0x",
+         "Pass 1 of 2 \u00b7 50% \u00b7 0:03 left"},
+        {"frame=   30 fps=0.0 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=   0x",
+         "Pass 1 of 2 \u00b7 25%"},
+        {"frame=  120 fps=0.0 q=0.0 Lsize=N/A time=00:00:00.00 bitrate=N/A speed=   0x",
+         "Pass 1 of 2 \u00b7 100%"},
+        // The clock moves but no speed is known: the frames give the time left.
+        {"frame=   60 fps= 30 q=0.0 size=N/A time=00:00:02.00 bitrate=N/A speed=N/A",
+         "Pass 1 of 2 \u00b7 50% \u00b7 0:02 left"},
+    };
+    for (const auto& c : cases) {
+        EncodeProgress progress;
+        progress.feed(pass1_cmd);
+        for (const char* line : banner) progress.feed(line);
+        progress.feed(c.progress);
+        EXPECT_EQ(progress.text(), c.text) << c.progress;
+    }
+    // Without the input's frame rate there is nothing to go by.
+    EncodeProgress progress;
+    progress.feed(pass1_cmd);
+    progress.feed(banner[1]);
+    progress.feed(cases[0].progress);
+    EXPECT_EQ(progress.text(), "Pass 1 of 2");
 }
 
 TEST(EncodeProgress, OnlyRealProgressLinesCount) {
@@ -187,6 +229,8 @@ void follow_real_run(const std::vector<std::vector<std::string>>& passes,
         splitter.finish(sink);
         ASSERT_EQ(child.wait(), 0);
         EXPECT_TRUE(determinate) << "no percentage seen in " << joined;
+        // A pass that stood at 0 % until it ended would be a wrong number too.
+        EXPECT_GT(last, 0.5) << joined;
     }
     progress.complete();
     EXPECT_EQ(progress.fraction(), 1.0);

@@ -192,7 +192,8 @@ TEST_F(RealProgressTest, ARealConversionMovesTheBarForwardAndAStopHidesIt) {
                 first = bar->value();
                 return false;
             }
-            moved = bar->value() > first;
+            // The time left comes once the encoder has run for a moment.
+            moved = bar->value() > first && text->text().endsWith(QStringLiteral(" left"));
             return moved;
         },
         120000))
