@@ -8,22 +8,14 @@
 #include "ui/theme.h"
 
 namespace tarvo {
-namespace {
-
-QColor color(std::string_view hex) {
-    return QColor(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
-}
-
-}  // namespace
-
 ConsoleTextView::ConsoleTextView(int columns, int lines, QWidget* parent)
     : QPlainTextEdit(parent), columns_(columns), lines_(lines) {
     QFont font(mono_font_family(), 9);
     font.setStyleHint(QFont::Monospace);
     setFont(font);
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, color(COLOR_LOG_BG));
-    colours.setColor(QPalette::Text, color(COLOR_LOG_FG));
+    colours.setColor(QPalette::Base, colour_of(COLOR_LOG_BG));
+    colours.setColor(QPalette::Text, colour_of(COLOR_LOG_FG));
     setPalette(colours);
 
     setCursorWidth(0);
@@ -48,7 +40,7 @@ void ConsoleTextView::paintEvent(QPaintEvent* event) {
     QRect caret = cursorRect();
     caret.setWidth(1);
     QPainter painter(viewport());
-    painter.fillRect(caret, color(COLOR_TEXT_LIGHT));
+    painter.fillRect(caret, colour_of(COLOR_TEXT_LIGHT));
     caret_painted_ = caret;
 }
 

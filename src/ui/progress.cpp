@@ -16,8 +16,6 @@ namespace {
 // Steps of the bar: fine enough that a long pass moves it visibly.
 constexpr int kBarSteps = 1000;
 
-QColor colour(std::string_view hex) { return QColor(to_qstring(hex)); }
-
 }  // namespace
 
 void App::_build_progress(QStatusBar* bar) {
@@ -32,9 +30,9 @@ void App::_build_progress(QStatusBar* bar) {
     progress_bar->setTextVisible(false);
     progress_bar->setFixedSize(240, 16);
     QPalette palette = progress_bar->palette();
-    palette.setColor(QPalette::Highlight, colour(COLOR_BG));
-    palette.setColor(QPalette::Base, colour(COLOR_LOG_FG));
-    palette.setColor(QPalette::Window, colour(COLOR_ACCENT));
+    palette.setColor(QPalette::Highlight, colour_of(COLOR_BG));
+    palette.setColor(QPalette::Base, colour_of(COLOR_LOG_FG));
+    palette.setColor(QPalette::Window, colour_of(COLOR_ACCENT));
     progress_bar->setPalette(palette);
     bar->addPermanentWidget(progress_text);
     bar->addPermanentWidget(progress_bar);

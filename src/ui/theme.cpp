@@ -19,6 +19,8 @@ QString pick_family(const QString& wanted, const QString& fallback) {
 
 void set_style_name(QWidget* widget, const char* style) { widget->setProperty("tvStyle", style); }
 
+QColor colour_of(std::string_view hex) { return QColor(to_qstring(hex)); }
+
 QString ui_font_family() { return pick_family("Segoe UI", "DejaVu Sans"); }
 
 QString mono_font_family() { return pick_family("Consolas", "DejaVu Sans Mono"); }

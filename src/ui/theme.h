@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <string_view>
 
 class QWidget;
 
@@ -20,6 +22,9 @@ inline constexpr const char* ICON_RESOURCE = ":/tarvo/tarvo-studio.svg";
 inline constexpr const char* CHECK_MARK_RESOURCE = ":/tarvo/check_mark.svg";
 
 void set_style_name(QWidget* widget, const char* style);
+
+// A colour constant ("#rrggbb") for the palettes that the style sheet does not reach.
+QColor colour_of(std::string_view hex);
 
 // "Segoe UI" / "Consolas" where installed, else the closest families shipped with Debian.
 QString ui_font_family();
