@@ -10,6 +10,9 @@ namespace tarvo {
 // Blanks, tabs, line ends and the other ASCII white space removed at both ends.
 std::string trim(std::string_view text);
 
+// Whether the texts are equal when ASCII letters are compared without regard to case.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+
 // A whole number: optional sign and decimal digits, surrounding white space ignored.
 // Anything else, and any value outside the signed 64-bit range, does not read.
 std::optional<std::int64_t> parse_whole(std::string_view text);

@@ -1,6 +1,6 @@
 #include "core/platform.h"
 
-#include <cctype>
+#include "core/number_text.h"
 
 namespace tarvo {
 
@@ -8,13 +8,8 @@ namespace tarvo {
 const char* null_device_name() { return "NUL"; }
 
 bool name_has_prefix(std::string_view name, std::string_view prefix) {
-    if (name.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const auto a = static_cast<unsigned char>(name[i]);
-        const auto b = static_cast<unsigned char>(prefix[i]);
-        if (std::tolower(a) != std::tolower(b)) return false;
-    }
-    return true;
+    return name.size() >= prefix.size() &&
+           equals_ignoring_case(name.substr(0, prefix.size()), prefix);
 }
 #else
 const char* null_device_name() { return "/dev/null"; }

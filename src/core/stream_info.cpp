@@ -1,7 +1,6 @@
 #include "core/stream_info.h"
 
 #include <array>
-#include <cctype>
 #include <sstream>
 
 #include "core/child_process.h"
@@ -10,21 +9,6 @@
 #include "core/tool_path.h"
 
 namespace tarvo {
-namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::string> video_stream_info_command(const std::string& path) {
     // A name like "-x.mov" or "a:b.mov" would otherwise be read as an option or a protocol.
     return {"ffprobe",

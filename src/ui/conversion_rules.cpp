@@ -16,11 +16,8 @@ namespace {
 
 bool ends_with_webm(std::string_view name) {
     constexpr std::string_view suffix = ".webm";
-    if (name.size() < suffix.size()) return false;
-    const std::string_view tail = name.substr(name.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return name.size() >= suffix.size() &&
+           equals_ignoring_case(name.substr(name.size() - suffix.size()), suffix);
 }
 
 }  // namespace
