@@ -118,6 +118,16 @@ ExitStatus decode_status(int raw) {
     return raw;
 }
 
+// Waits for the child and reaps it; -1 when it cannot be waited for.
+ExitStatus reap(pid_t pid) {
+    int raw = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &raw, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == pid ? decode_status(raw) : -1;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, Output output) {
@@ -170,12 +180,7 @@ bool ChildProcess::terminate(bool hard) {
 }
 
 void ChildProcess::reap_locked() {
-    int raw = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid_, &raw, 0);
-    } while (r < 0 && errno == EINTR);
-    status_ = r == pid_ ? decode_status(raw) : -1;
+    status_ = reap(pid_);
     reaped_ = true;
 }
 
@@ -259,13 +264,7 @@ CapturedRun run_captured(const std::vector<std::string>& argv) {
             }
         }
     }
-    int raw = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &raw, 0);
-    } while (r < 0 && errno == EINTR);
-    return {r == pid ? decode_status(raw) : -1, normalize_line_ends(texts[0]),
-            normalize_line_ends(texts[1])};
+    return {reap(pid), normalize_line_ends(texts[0]), normalize_line_ends(texts[1])};
 }
 
 ExitStatus run_discarding(const std::vector<std::string>& argv) {

@@ -16,6 +16,14 @@ bool is_space(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Removes a leading "+" or "-" from `s`; whether it was "-".
+bool take_sign(std::string_view& s) {
+    if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
+    const bool negative = s.front() == '-';
+    s.remove_prefix(1);
+    return negative;
+}
+
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -37,11 +45,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 std::optional<std::int64_t> parse_whole(std::string_view text) {
     const std::string t = trim(text);
     std::string_view s = t;
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+    const bool negative = take_sign(s);
     if (s.empty()) return std::nullopt;
     for (char c : s) {
         if (!is_digit(c)) return std::nullopt;
@@ -64,11 +68,7 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
 std::optional<double> parse_decimal(std::string_view text) {
     const std::string t = trim(text);
     std::string_view s = t;
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+    const bool negative = take_sign(s);
     // Check the shape ourselves: from_chars alone would accept "inf", "nan" and hex forms.
     std::size_t i = 0;
     std::size_t int_digits = 0;
