@@ -140,6 +140,9 @@ class App : public QMainWindow {
     void _end_progress(bool succeeded);
     void _append_log_batch(const QString& batch);
     void _error_box(const char* title, const std::string& text);
+    // The input field's trimmed path when it names something (a file or a folder); otherwise
+    // the "Error" box with `missing` has been shown.
+    std::optional<std::string> _existing_input(const char* missing);
     // What ffprobe says of the input; on a failure the "ffprobe failed" box has been shown.
     std::optional<ProbeResult> _probe_input(const std::string& input);
     // The audio bitrate field as a whole number, 192 when it does not read.

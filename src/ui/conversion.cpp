@@ -50,11 +50,9 @@ void App::_start() {
         return;
     }
 
-    const std::string input = field_text(input_var);
-    if (!names_something(input)) {
-        _error_box("Error", "Input file not found");
-        return;
-    }
+    const std::optional<std::string> existing = _existing_input("Input file not found");
+    if (!existing) return;
+    const std::string& input = *existing;
 
     const fs::path folder = output_folder_for(input, field_text(folder_var));
     std::error_code ec;

@@ -17,6 +17,15 @@ void App::_error_box(const char* title, const std::string& text) {
     _dialogs->error_box(this, QString::fromLatin1(title), to_qstring(text));
 }
 
+std::optional<std::string> App::_existing_input(const char* missing) {
+    std::string input = trim(path_bytes(input_var->text()));
+    if (!names_something(input)) {
+        _error_box("Error", missing);
+        return std::nullopt;
+    }
+    return input;
+}
+
 std::optional<ProbeResult> App::_probe_input(const std::string& input) {
     try {
         return ffprobe_get_duration_and_resolution(input);
@@ -44,12 +53,9 @@ std::optional<App::TargetBitrate> App::_bitrate_for_target(const std::string& in
 }
 
 void App::_preview() {
-    const std::string input = trim(path_bytes(input_var->text()));
-    if (!names_something(input)) {
-        _error_box("Error", "Please select a valid input file");
-        return;
-    }
-    const std::optional<ProbeResult> probe = _probe_input(input);
+    const std::optional<std::string> input = _existing_input("Please select a valid input file");
+    if (!input) return;
+    const std::optional<ProbeResult> probe = _probe_input(*input);
     if (!probe) return;
     const std::int64_t audio_k = _audio_kbps();
 
@@ -81,12 +87,10 @@ void App::_preview() {
 }
 
 void App::_calculate_bitrate() {
-    const std::string input = trim(path_bytes(input_var->text()));
-    if (!names_something(input)) {
-        _error_box("Error", "Please select a valid input file first");
-        return;
-    }
-    const std::optional<TargetBitrate> bitrate = _bitrate_for_target(input, _audio_kbps());
+    const std::optional<std::string> input =
+        _existing_input("Please select a valid input file first");
+    if (!input) return;
+    const std::optional<TargetBitrate> bitrate = _bitrate_for_target(*input, _audio_kbps());
     if (!bitrate) return;
     vbit_entry->setText(to_qstring(whole_text(bitrate->video_kbps)));
     _log("Calculated video bitrate: " + whole_text(bitrate->video_kbps) + " kb/s for target " +
