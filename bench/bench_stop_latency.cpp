@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encode/ffmpeg_job.h"
+#include "stand_in_settings.h"
 #include "test_support.h"
 
 int main() {
@@ -20,15 +21,7 @@ int main() {
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         std::atomic<int> lines{0};
-        tarvo::FFmpegJob job(tarvo::EncodeSettings{.input_path = "in.mov",
-                                                   .output_path = "out.webm",
-                                                   .video_kbps = 1000,
-                                                   .audio_kbps = 0,
-                                                   .keep_resolution = true,
-                                                   .resolution_override = std::nullopt,
-                                                   .two_pass = i % 2 == 1,
-                                                   .speed = 8,
-                                                   .row_mt = true},
+        tarvo::FFmpegJob job(tarvo::bench::stand_in_settings(i % 2 == 1),
                              [&](const std::string&) { ++lines; });
         Clock::time_point returned;
         std::thread worker([&] {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "encode/ffmpeg_job.h"
+#include "stand_in_settings.h"
 #include "test_support.h"
 
 namespace {
@@ -25,15 +26,7 @@ int main() {
 
     const long rss_before = peak_rss_kib();
     long received = 0;
-    tarvo::FFmpegJob job(tarvo::EncodeSettings{.input_path = "in.mov",
-                                               .output_path = "out.webm",
-                                               .video_kbps = 1000,
-                                               .audio_kbps = 0,
-                                               .keep_resolution = true,
-                                               .resolution_override = std::nullopt,
-                                               .two_pass = false,
-                                               .speed = 8,
-                                               .row_mt = true},
+    tarvo::FFmpegJob job(tarvo::bench::stand_in_settings(false),
                          [&](const std::string&) { ++received; });
     const auto start = std::chrono::steady_clock::now();
     const bool ok = job.run();

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 std::unique_ptr<QMimeData> files(const std::vector<fs::path>& paths) {
     auto mime = std::make_unique<QMimeData>();
     QList<QUrl> urls;

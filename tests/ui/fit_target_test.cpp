@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 // Start with the stand-in tools: ffprobe tells of a 10 s 1920x1080 clip, ffmpeg writes an
 // output of a size the case picks. Whether the job got a size limit shows in its log: only
 // a limited job looks at the size and runs its last pass again.

@@ -12,8 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 // Preview and Calculate against a stand-in ffprobe that tells of a 10 s 1920x1080 clip.
 class PreviewTest : public UiTest {
   protected:

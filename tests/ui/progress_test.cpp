@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 // The bar with the stand-in ffmpeg printing the lines a case gives; ffprobe tells of a
 // 10 s clip.
 class ProgressTest : public UiTest {

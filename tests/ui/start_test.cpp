@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 void write_file(const fs::path& path, std::size_t bytes = 1) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }

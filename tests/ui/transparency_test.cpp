@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 QColor colour(std::string_view hex) {
     return QColor(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
 }

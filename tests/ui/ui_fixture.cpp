@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
+#include "ui/qt_text.h"
+
 namespace tarvo::test {
 
 void UiTest::SetUp() {
@@ -10,6 +12,8 @@ void UiTest::SetUp() {
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
 }
+
+QString q(const std::filesystem::path& path) { return path_text(path); }
 
 QString UiTest::drained_log() {
     app->_poll_log_queue();

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -34,6 +35,9 @@ class UiTest : public ::testing::Test {
     AnsweringDialogs::Record dialogs;
     std::unique_ptr<App> app;
 };
+
+// A path as the window's fields hold it.
+QString q(const std::filesystem::path& path);
 
 // Runs the event loop until `done` holds or `timeout_ms` has passed; whether it holds.
 bool wait_for(const std::function<bool()>& done, int timeout_ms = 60000);
