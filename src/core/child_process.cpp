@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/line_splitter.h"
+#include "core/number_text.h"
 #include "core/platform.h"
 
 extern char** environ;
@@ -128,6 +129,24 @@ ExitStatus reap(pid_t pid) {
     return r == pid ? decode_status(raw) : -1;
 }
 
+// Whether the child has ended, without reaping it. One that cannot be waited for counts as
+// ended, so that nobody waits for it for ever.
+bool has_exited(pid_t pid) {
+    siginfo_t info{};
+    info.si_pid = 0;
+    const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+    if (rc == 0) return info.si_pid == pid;
+    return errno != EINTR;
+}
+
+bool exits_before(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (has_exited(pid)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, Output output) {
@@ -212,15 +231,7 @@ bool ChildProcess::wait_for(double seconds) {
         {
             std::lock_guard lock(mutex_);
             if (reaped_) return true;
-            siginfo_t info{};
-            info.si_pid = 0;
-            const int rc =
-                ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG);
-            if (rc == 0 && info.si_pid == pid_) {
-                reap_locked();
-                return true;
-            }
-            if (rc < 0 && errno != EINTR) {
+            if (has_exited(pid_)) {
                 reap_locked();
                 return true;
             }
@@ -235,7 +246,13 @@ bool ChildProcess::reaped() const {
     return reaped_;
 }
 
-CapturedRun run_captured(const std::vector<std::string>& argv) {
+std::string no_answer_text(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    const std::string seconds = ms % 1000 == 0 ? whole_text(ms / 1000) : fixed_text(ms / 1000.0, 1);
+    return "no answer within " + seconds + " s";
+}
+
+CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
     Fd null_in = open_null(O_RDONLY);
     Pipe out = make_pipe();
     Pipe err = make_pipe();
@@ -243,12 +260,27 @@ CapturedRun run_captured(const std::vector<std::string>& argv) {
     out.write.reset();
     err.write.reset();
 
+    const auto deadline =
+        limit ? std::optional(std::chrono::steady_clock::now() + *limit) : std::nullopt;
     std::string texts[2];
     pollfd fds[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
-        const int rc = ::poll(fds, 2, -1);
+        int wait_ms = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                // A named pipe or a stalled network share can keep a reader waiting for ever.
+                ::kill(pid, SIGKILL);
+                reap(pid);
+                throw ProcessTimeoutError(no_answer_text(*limit));
+            }
+            wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 1000 * 60 * 60));
+        }
+        const int rc = ::poll(fds, 2, wait_ms);
+        if (rc == 0) continue;
         if (rc < 0) {
             if (errno == EINTR) continue;
             break;
@@ -264,11 +296,24 @@ CapturedRun run_captured(const std::vector<std::string>& argv) {
             }
         }
     }
+    if (deadline) {
+        // Both outputs closed, but the child may still be stuck on its way out.
+        if (!exits_before(pid, *deadline)) {
+            ::kill(pid, SIGKILL);
+            reap(pid);
+            throw ProcessTimeoutError(no_answer_text(*limit));
+        }
+    }
     return {reap(pid), normalize_line_ends(texts[0]), normalize_line_ends(texts[1])};
 }
 
-ExitStatus run_discarding(const std::vector<std::string>& argv) {
+ExitStatus run_discarding(const std::vector<std::string>& argv, RunLimit limit) {
     ChildProcess child(argv, ChildProcess::Output::discard);
+    if (limit && !child.wait_for(std::chrono::duration<double>(*limit).count())) {
+        child.terminate(true);
+        child.wait();
+        throw ProcessTimeoutError(no_answer_text(*limit));
+    }
     return child.wait();
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,16 @@ class ProcessStartError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A child that had not ended within its time limit and was killed; what() says so in the
+// words shown to the user ("no answer within 10 s").
+class ProcessTimeoutError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// How long a run_captured or run_discarding child may take; nothing means no limit.
+using RunLimit = std::optional<std::chrono::milliseconds>;
 
 // Exit status as a number: the exit code, or minus the signal number for a child
 // ended by a signal.
@@ -75,10 +86,15 @@ struct CapturedRun {
 };
 
 // Runs argv to its end with standard output and standard error captured apart (read
-// together with poll, so a child that fills one pipe never blocks). Throws ProcessStartError.
-CapturedRun run_captured(const std::vector<std::string>& argv);
+// together with poll, so a child that fills one pipe never blocks). Throws ProcessStartError;
+// a child still running when `limit` has passed is killed, reaped, and ProcessTimeoutError
+// thrown.
+CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit = std::nullopt);
 
-// Runs argv to its end with both outputs discarded. Throws ProcessStartError.
-ExitStatus run_discarding(const std::vector<std::string>& argv);
+// Runs argv to its end with both outputs discarded. Throws as run_captured does.
+ExitStatus run_discarding(const std::vector<std::string>& argv, RunLimit limit = std::nullopt);
+
+// The user's words for a child that passed `limit`: "no answer within 10 s".
+std::string no_answer_text(std::chrono::milliseconds limit);
 
 }  // namespace tarvo

@@ -23,8 +23,10 @@ std::int64_t read_dimension(std::string_view key, std::string_view value) {
 
 CapturedRun run_probe(const std::vector<std::string>& argv) {
     try {
-        return run_captured(argv);
+        return run_captured(argv, PROBE_TIME_LIMIT);
     } catch (const ProcessStartError& e) {
+        throw ProbeError(e.what());
+    } catch (const ProcessTimeoutError& e) {
         throw ProbeError(e.what());
     }
 }
@@ -33,7 +35,7 @@ CapturedRun run_probe(const std::vector<std::string>& argv) {
 
 bool has_tool(const std::string& name) {
     try {
-        run_discarding({name, "-version"});
+        run_discarding({name, "-version"}, PROBE_TIME_LIMIT);
         return true;
     } catch (const std::exception&) {
         return false;

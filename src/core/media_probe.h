@@ -1,12 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace tarvo {
 
-// Whether the program can be started at all ("name -version", outputs discarded).
+// How long any probe of the window may take. A named pipe or a stalled network share would
+// otherwise keep ffprobe, and the window waiting on it, for ever.
+inline constexpr std::chrono::milliseconds PROBE_TIME_LIMIT{10'000};
+
+// Whether the program can be started at all ("name -version", outputs discarded); a program
+// that gives no answer within PROBE_TIME_LIMIT counts as not there.
 bool has_tool(const std::string& name);
 
 struct ProbeResult {
@@ -21,8 +27,8 @@ class ProbeError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Duration in seconds and frame size of the first video stream, asked of ffprobe.
-// Throws ProbeError.
+// Duration in seconds and frame size of the first video stream, asked of ffprobe. Throws
+// ProbeError, also when a run passes PROBE_TIME_LIMIT ("no answer within 10 s").
 ProbeResult ffprobe_get_duration_and_resolution(const std::string& path);
 
 }  // namespace tarvo

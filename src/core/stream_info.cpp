@@ -5,6 +5,7 @@
 
 #include "core/child_process.h"
 #include "core/line_splitter.h"
+#include "core/media_probe.h"
 #include "core/number_text.h"
 #include "core/tool_path.h"
 
@@ -48,7 +49,7 @@ std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output) 
 std::optional<VideoStreamInfo> ffprobe_get_video_stream_info(const std::string& path) {
     CapturedRun run;
     try {
-        run = run_captured(video_stream_info_command(path));
+        run = run_captured(video_stream_info_command(path), PROBE_TIME_LIMIT);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -22,7 +22,8 @@ std::vector<std::string> video_stream_info_command(const std::string& path);
 // Reads the key=value answer of that command; nothing when it names no video stream.
 std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output);
 
-// Runs that command. Nothing when ffprobe cannot be started, fails, or names no video stream.
+// Runs that command. Nothing when ffprobe cannot be started, fails, names no video stream or
+// gives no answer within PROBE_TIME_LIMIT.
 std::optional<VideoStreamInfo> ffprobe_get_video_stream_info(const std::string& path);
 
 // Whether frames in this pixel format carry an alpha plane (yuva420p, rgba, gbrap10le, ...).

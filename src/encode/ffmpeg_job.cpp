@@ -18,8 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// How long a child may go on after the first stop before it is killed outright.
-constexpr std::chrono::seconds kill_grace{5};
 // How long the worker blocks in one read, so it can notice a stop while a child is silent.
 constexpr int read_slice_ms = 100;
 // A probe that has not answered by then is given up (the input is taken as it is).
@@ -64,14 +62,21 @@ FFmpegJob::FFmpegJob(EncodeSettings settings, LogCallback log_cb)
 
 FFmpegJob::~FFmpegJob() = default;
 
-void FFmpegJob::stop() {
+void FFmpegJob::stop(std::chrono::milliseconds kill_after) {
     std::int64_t never = 0;
     _stop_since_ns.compare_exchange_strong(never, now_ns());
+    const std::int64_t grace_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(kill_after).count();
+    std::int64_t current = _kill_grace_ns.load();
+    while (grace_ns < current && !_kill_grace_ns.compare_exchange_weak(current, grace_ns)) {
+    }
     _stop.store(true);
     std::lock_guard lock(_procs_mutex);
     if (_probe) _probe->terminate();
     for (const auto& child : _procs) child->terminate();
 }
+
+bool FFmpegJob::output_complete() const { return _output_complete.load(); }
 
 std::size_t FFmpegJob::started_children() const {
     std::lock_guard lock(_procs_mutex);
@@ -99,7 +104,7 @@ int FFmpegJob::wait_honouring_stop(ChildProcess& child) {
     while (!child.wait_for(0.1)) {
         if (killed || !_stop.load()) continue;
         const auto since = std::chrono::nanoseconds(now_ns() - _stop_since_ns.load());
-        if (since >= kill_grace) {
+        if (since >= std::chrono::nanoseconds(_kill_grace_ns.load())) {
             child.terminate(true);
             killed = true;
         }
@@ -247,6 +252,7 @@ bool FFmpegJob::run() {
         if (status != 0 || _stop.load()) return false;
         const FitEnd fit = fit_to_size_limit(last_pass_at);
         if (fit == FitEnd::too_large) log_cb(could_not_fit_text);
+        _output_complete = (fit == FitEnd::fits || fit == FitEnd::too_large) && !_stop.load();
         return fit == FitEnd::fits && !_stop.load();
     }
 
@@ -270,6 +276,7 @@ bool FFmpegJob::run() {
         log_cb("Pass 2 failed.");
         return false;
     }
+    _output_complete = fit == FitEnd::fits || fit == FitEnd::too_large;
     if (fit == FitEnd::too_large) log_cb(could_not_fit_text);
     return fit == FitEnd::fits;
 }

@@ -34,7 +34,16 @@ class FFmpegJob {
     // True only when every pass exited with 0 and no stop was requested. Throws
     // ProcessStartError (a std::exception) when a child cannot be started.
     bool run();
-    void stop();
+    // Asks every child to end at once; one still running `kill_after` after the first stop
+    // is killed. A later stop with a shorter grace shortens it.
+    void stop(std::chrono::milliseconds kill_after = default_kill_grace);
+
+    // How long a child may go on after a plain stop before it is killed outright.
+    static constexpr std::chrono::milliseconds default_kill_grace{5000};
+
+    // After run(): whether the last pass wrote a complete output, which is also so when the
+    // run failed only because the output stayed over the size limit.
+    bool output_complete() const;
 
     // Target-size mode: an output that comes out larger than `max_bytes` has its last pass
     // run again at a lower video bitrate (pass 2 alone on the pass-1 statistics), up to 3
@@ -46,6 +55,8 @@ class FFmpegJob {
     // alpha, has a pixel with alpha below 255. Nothing when stopped or when the check fails
     // (no output, a decoder error). Stop reaches it like every child of the job.
     std::optional<bool> output_has_transparency();
+    // The same for a file elsewhere, such as the output once it has been moved into place.
+    std::optional<bool> output_has_transparency(const std::filesystem::path& file);
 
     // Runs `cmd` to its end, logging its output; returns its exit status.
     int _stream_process(const std::vector<std::string>& cmd);
@@ -89,6 +100,9 @@ class FFmpegJob {
     std::atomic<bool> _stop{false};
     // Steady-clock time of the first stop, in nanoseconds since the clock's epoch.
     std::atomic<std::int64_t> _stop_since_ns{0};
+    std::atomic<std::int64_t> _kill_grace_ns{
+        std::chrono::duration_cast<std::chrono::nanoseconds>(default_kill_grace).count()};
+    std::atomic<bool> _output_complete{false};
     mutable std::mutex _procs_mutex;
     std::vector<std::shared_ptr<ChildProcess>> _procs;
     // The helper child while it runs; guarded by _procs_mutex so stop can reach it.

@@ -38,10 +38,14 @@ std::optional<int> alpha_minimum_in_line(std::string_view line) {
 }
 
 std::optional<bool> FFmpegJob::output_has_transparency() {
+    return output_has_transparency(settings.output_path);
+}
+
+std::optional<bool> FFmpegJob::output_has_transparency(const std::filesystem::path& file) {
     bool decoded = false;
     int lowest = 255;
     const HelperEnd end = run_helper(
-        transparency_check_command(settings.output_path),
+        transparency_check_command(file),
         [&](std::string_view line) {
             if (const std::optional<int> value = alpha_minimum_in_line(line)) {
                 decoded = true;

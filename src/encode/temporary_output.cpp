@@ -1,0 +1,70 @@
+#include "encode/temporary_output.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "core/file_replace.h"
+
+namespace tarvo {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t random_bits() {
+    static thread_local std::mt19937_64 engine = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    return engine();
+}
+
+std::string hex8(std::uint64_t bits) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08llx",
+                  static_cast<unsigned long long>(bits & 0xffffffffULL));
+    return text;
+}
+
+}  // namespace
+
+TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(final_path)) {
+    const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
+    std::error_code ec;
+    // A short fixed shape, so that an output name near the system's length limit still
+    // leaves room; a name that is taken is simply drawn again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        fs::path candidate = folder / (".tarvo-partial-" + hex8(random_bits()) + ".webm");
+        if (create_new_file(candidate, ec)) {
+            path_ = std::move(candidate);
+            return;
+        }
+        if (ec != std::errc::file_exists) break;
+    }
+    throw std::system_error(ec);
+}
+
+TemporaryOutput::~TemporaryOutput() { discard(); }
+
+bool TemporaryOutput::commit(std::error_code& ec) {
+    if (done_) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    if (!replace_file(path_, final_path_, ec)) {
+        discard();
+        return false;
+    }
+    done_ = true;
+    return true;
+}
+
+void TemporaryOutput::discard() noexcept {
+    if (done_) return;
+    done_ = true;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace tarvo {
+
+// The file a conversion writes into while it runs: a fresh name in the output's own folder,
+// ending in ".webm" so that ffmpeg picks the same muxer. Only a finished file takes the
+// output's name, in one rename; anything else leaves an earlier file of that name exactly as
+// it was. Made on the window's thread, then handed to the worker that runs the job.
+class TemporaryOutput {
+  public:
+    // Creates the empty file. Throws std::system_error, whose code says why the folder
+    // cannot be written to.
+    explicit TemporaryOutput(std::filesystem::path final_path);
+    // Removes the file unless it has become the output.
+    ~TemporaryOutput();
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& final_path() const { return final_path_; }
+
+    // Renames the file over the output. On failure the file is removed and `ec` says why.
+    bool commit(std::error_code& ec);
+    // Removes the file now; later calls do nothing.
+    void discard() noexcept;
+
+  private:
+    std::filesystem::path final_path_;
+    std::filesystem::path path_;
+    bool done_ = false;
+};
+
+}  // namespace tarvo
