@@ -7,7 +7,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     tarvo::App app;
     app.show();
-    // Closing the window while a job runs ends the program at once, without waiting for the
-    // encoder or stopping it.
+    // Closing the window stops a running job; the program ends once it has wound down.
     return tarvo::finish_after_event_loop(QApplication::exec());
 }

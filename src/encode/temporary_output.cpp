@@ -47,6 +47,12 @@ TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(fi
 
 TemporaryOutput::~TemporaryOutput() { discard(); }
 
+bool TemporaryOutput::written() const {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path_, ec);
+    return !done_ && !ec && size > 0;
+}
+
 bool TemporaryOutput::commit(std::error_code& ec) {
     if (done_) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);

@@ -22,6 +22,9 @@ class TemporaryOutput {
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& final_path() const { return final_path_; }
 
+    // Whether anything has been written into the file; an encoder that wrote nothing has
+    // made no output, whatever its exit status said.
+    bool written() const;
     // Renames the file over the output. On failure the file is removed and `ec` says why.
     bool commit(std::error_code& ec);
     // Removes the file now; later calls do nothing.

@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -79,6 +80,11 @@ App::~App() {
 }
 
 bool App::job_running() const { return _link->worker_busy(); }
+
+void App::closeEvent(QCloseEvent* event) {
+    _stop_for_close();
+    QMainWindow::closeEvent(event);
+}
 
 void App::_build_ui() {
     QFrame* outer = make_frame();

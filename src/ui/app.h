@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "ui/log_queue.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -65,6 +67,10 @@ class App : public QMainWindow {
     void _calculate_bitrate();
     void _start();
     void _stop();
+    // A window being closed stops its job at once: children that have not ended within
+    // close_kill_grace are killed, so that no encoder goes on without a window.
+    void _stop_for_close();
+    static constexpr std::chrono::milliseconds close_kill_grace{1000};
     // The end of one conversion, run on the window's thread once its worker has finished.
     // `transparent` is what the check of a finished output found; nothing when it did not run
     // or gave no answer.
@@ -118,6 +124,7 @@ class App : public QMainWindow {
     QLabel* progress_text = nullptr;
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "core/number_text.h"
 #include "core/size_math.h"
 #include "encode/ffmpeg_job.h"
+#include "encode/temporary_output.h"
 #include "ui/app.h"
 #include "ui/constants.h"
 #include "ui/conversion_rules.h"
@@ -42,6 +45,20 @@ std::optional<FrameChoice> frame_choice(bool keep_box, const std::string& label)
 
 std::string field_text(const QLineEdit* field) { return trim(path_bytes(field->text())); }
 
+// Bytes free for an ordinary user on the file system that holds `folder`; nothing when the
+// system does not say.
+std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return space.available;
+}
+
+std::int64_t saturated(std::uintmax_t n) {
+    return static_cast<std::int64_t>(
+        std::min<std::uintmax_t>(n, std::numeric_limits<std::int64_t>::max()));
+}
+
 }  // namespace
 
 void App::_start() {
@@ -62,6 +79,16 @@ void App::_start() {
         return;
     }
     const fs::path output = output_path_for(folder, output_name_for(input, field_text(output_var)));
+    // The encoder writes beside the output and the result takes its name only when it is
+    // whole, so an earlier file survives a stop or a failure. Making that file now also
+    // finds an unwritable folder before a whole first pass has been spent on it.
+    std::shared_ptr<TemporaryOutput> temporary;
+    try {
+        temporary = std::make_shared<TemporaryOutput>(output);
+    } catch (const std::system_error& e) {
+        _error_box("Error", "Cannot write to the output folder: " + e.code().message());
+        return;
+    }
     // ffmpeg would truncate the very clip it is about to read.
     if (names_same_file(input, output)) {
         _error_box("Error", "Output file would overwrite the input file");
@@ -80,11 +107,14 @@ void App::_start() {
     std::int64_t video_k = 0;
     // The size the output must keep to, when the form asks for that.
     std::optional<std::int64_t> size_limit;
+    // What the finished file will take on the disk, as far as it can be told beforehand.
+    std::optional<std::int64_t> needed_bytes;
     if (use_target_var->isChecked()) {
         const std::optional<TargetBitrate> bitrate = _bitrate_for_target(input, audio_k);
         if (!bitrate) return;
         video_k = bitrate->video_kbps;
-        if (fit_target_var->isChecked()) size_limit = size_limit_bytes(bitrate->target_mb);
+        needed_bytes = size_limit_bytes(bitrate->target_mb);
+        if (fit_target_var->isChecked()) size_limit = needed_bytes;
         vbit_entry->setText(to_qstring(whole_text(video_k)));
     } else {
         const std::optional<std::int64_t> fixed = parse_whole(to_utf8(vbit_entry->text()));
@@ -93,6 +123,23 @@ void App::_start() {
             return;
         }
         video_k = *fixed;
+        // Without a duration there is no estimate; the encoder then finds out for itself.
+        try {
+            const ProbeResult probe = ffprobe_get_duration_and_resolution(input);
+            needed_bytes =
+                size_limit_bytes(estimate_output_size_mb(probe.duration, video_k, audio_k));
+        } catch (const std::exception&) {
+            needed_bytes.reset();
+        }
+    }
+
+    const fs::path output_folder = temporary->path().parent_path();
+    if (const std::optional<std::uintmax_t> free = free_bytes(output_folder);
+        needed_bytes && free && saturated(*free) < *needed_bytes) {
+        _error_box("Error", "Not enough free space in " + output_folder.string() + ": about " +
+                                human_size_bytes(*needed_bytes) + " needed, " +
+                                human_size_bytes(saturated(*free)) + " free");
+        return;
     }
 
     const bool two_pass = twopass_var->isChecked();
@@ -106,7 +153,7 @@ void App::_start() {
 
     EncodeSettings settings{
         .input_path = fs::path(input).make_preferred(),
-        .output_path = output,
+        .output_path = temporary->path(),
         .video_kbps = video_k,
         .audio_kbps = audio_k,
         .keep_resolution = frame->keep,
@@ -124,7 +171,7 @@ void App::_start() {
     status_var->setText(QStringLiteral("Running\u2026"));
     const std::uint64_t run = ++_runs;
     _begin_progress();
-    _log("Starting: " + settings.input_path.string() + " -> " + settings.output_path.string());
+    _log("Starting: " + settings.input_path.string() + " -> " + output.string());
     _log("Video: " + whole_text(video_k) + " kb/s | Audio: " + whole_text(audio_k) +
          " kb/s | Two-pass: " + bool_text(two_pass) + " | Speed: " + whole_text(*speed) +
          " | Row-mt: " + bool_text(row_mt));
@@ -138,7 +185,7 @@ void App::_start() {
     _job = job;
 
     std::shared_ptr<JobLink> link = _link;
-    auto worker = [job, link, queue, output]() mutable {
+    auto worker = [job, link, queue, output, temporary]() mutable {
         bool ok = false;
         std::optional<bool> transparent;
         try {
@@ -150,11 +197,23 @@ void App::_start() {
             queue->put({"err", "Exception: unknown error"});
             ok = false;
         }
+        // A file that stayed over its target is still whole, and takes the output's place
+        // as well; anything cut short goes.
+        if (job->output_complete() && temporary->written()) {
+            std::error_code ec;
+            if (!temporary->commit(ec)) {
+                queue->put({"err", "Cannot replace " + output.string() + ": " + ec.message()});
+                ok = false;
+            }
+        } else {
+            temporary->discard();
+        }
+        temporary.reset();
         // Whether the output still lets something through. A stop ends the check as it ends
         // the job, and a check that fails says nothing: the conversion stands either way.
         if (ok) {
             try {
-                transparent = job->output_has_transparency();
+                transparent = job->output_has_transparency(output);
             } catch (const std::exception&) {
                 transparent.reset();
             }
@@ -214,6 +273,11 @@ void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> tr
     status_var->setText(QStringLiteral("Ready"));
     _dialogs->info_box(this, QStringLiteral("Done"),
                        to_qstring("Finished. Output size: " + size_text));
+}
+
+void App::_stop_for_close() {
+    // The encoder must not outlive the window; main waits for the worker to tidy up.
+    if (_job && job_running()) _job->stop(close_kill_grace);
 }
 
 void App::_stop() {

@@ -1,8 +1,10 @@
 #include "ui/job_link.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tarvo {
 namespace {
@@ -52,6 +54,13 @@ int running_workers() { return workers_alive.load(); }
 void worker_thread_ended() { workers_alive.fetch_sub(1); }
 
 int finish_after_event_loop(int status) {
+    // A closed window has stopped its job, whose children are killed within a second; the
+    // worker then removes the unfinished output and the statistics. That is waited for, up
+    // to a bound, so nothing is left behind.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running_workers() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (running_workers() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);

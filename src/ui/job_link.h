@@ -41,9 +41,10 @@ int running_workers();
 // The last step of a worker thread, after it has let go of everything it held.
 void worker_thread_ended();
 
-// The end of the program once the event loop has returned `status`: while a worker still
-// runs, the process ends at once, without tearing down the window or the worker's state
-// under its feet; otherwise `status` is returned for main to return.
+// The end of the program once the event loop has returned `status`: workers are given a few
+// seconds to wind down their stopped jobs; one still running after that ends the process at
+// once, without tearing down the window or the worker's state under its feet; otherwise
+// `status` is returned for main to return.
 int finish_after_event_loop(int status);
 
 }  // namespace tarvo

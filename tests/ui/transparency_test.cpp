@@ -93,21 +93,23 @@ TEST_F(TransparencyTest, AFinishedConversionSaysWhetherItsOutputKeptTransparency
 }
 
 TEST_F(TransparencyTest, AStopDuringTheCheckCancelsItAndTheConversionStands) {
-    // Fixed bitrate and one pass: the runs are the two tool checks, the clip's transparency
-    // at Start, the job's look at its input, the pass, and then the check of the output.
+    // Fixed bitrate and one pass: the runs are the two tool checks, the clip's duration for the
+    // size estimate, the clip's transparency at Start, the job's look at its input, the pass,
+    // and then the check of the output.
     FakeTools tools;
     const fs::path args = work_ / "args.txt";
     tools.set("FAKE_ARGS_FILE", args.string());
     tools.set("FAKE_OUTPUT_BYTES", "1000");
-    tools.set("FAKE_MODE_RUN6", "hang");
+    tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
+    tools.set("FAKE_MODE_RUN7", "hang");
     const fs::path clip = work_ / "clip.mov";
     std::ofstream(clip) << "x";
     quick_form(clip);
     app->_start();
-    ASSERT_TRUE(wait_for([&] { return runs_recorded(args) >= 6; }, 20000));
+    ASSERT_TRUE(wait_for([&] { return runs_recorded(args) >= 7; }, 20000));
     std::ifstream in(args);
     const std::string recorded((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_NE(recorded.rfind("alphaextract"), std::string::npos) << "the sixth run is no check";
+    ASSERT_NE(recorded.rfind("alphaextract"), std::string::npos) << "the seventh run is no check";
     app->_stop();
     ASSERT_TRUE(wait_for([&] { return app->start_btn->isEnabled(); }));
 
