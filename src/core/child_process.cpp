@@ -260,22 +260,26 @@ CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
     out.write.reset();
     err.write.reset();
 
-    const auto deadline =
-        limit ? std::optional(std::chrono::steady_clock::now() + *limit) : std::nullopt;
+    // A plain time point beside the flag: GCC cannot follow an optional one through the loop.
+    const bool limited = limit.has_value();
+    // Ten years stands for "no limit" where a larger one would overflow the clock.
+    const std::chrono::milliseconds allowed = std::min<std::chrono::milliseconds>(
+        limit.value_or(std::chrono::milliseconds(0)), std::chrono::hours(24 * 365 * 10));
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
     std::string texts[2];
     pollfd fds[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
         int wait_ms = -1;
-        if (deadline) {
+        if (limited) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                *deadline - std::chrono::steady_clock::now());
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 // A named pipe or a stalled network share can keep a reader waiting for ever.
                 ::kill(pid, SIGKILL);
                 reap(pid);
-                throw ProcessTimeoutError(no_answer_text(*limit));
+                throw ProcessTimeoutError(no_answer_text(allowed));
             }
             wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 1000 * 60 * 60));
         }
@@ -296,13 +300,11 @@ CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
             }
         }
     }
-    if (deadline) {
-        // Both outputs closed, but the child may still be stuck on its way out.
-        if (!exits_before(pid, *deadline)) {
-            ::kill(pid, SIGKILL);
-            reap(pid);
-            throw ProcessTimeoutError(no_answer_text(*limit));
-        }
+    // Both outputs closed, but the child may still be stuck on its way out.
+    if (limited && !exits_before(pid, deadline)) {
+        ::kill(pid, SIGKILL);
+        reap(pid);
+        throw ProcessTimeoutError(no_answer_text(allowed));
     }
     return {reap(pid), normalize_line_ends(texts[0]), normalize_line_ends(texts[1])};
 }

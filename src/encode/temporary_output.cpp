@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/file_replace.h"
+#include "encode/ffmpeg_job.h"
 
 namespace tarvo {
 namespace fs = std::filesystem;
@@ -71,6 +72,26 @@ void TemporaryOutput::discard() noexcept {
     done_ = true;
     std::error_code ignored;
     fs::remove(path_, ignored);
+}
+
+bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::string& error) {
+    bool ok = false;
+    try {
+        ok = job.run();
+    } catch (...) {
+        temporary.discard();
+        throw;
+    }
+    if (!job.output_complete() || !temporary.written()) {
+        temporary.discard();
+        return false;
+    }
+    std::error_code ec;
+    if (!temporary.commit(ec)) {
+        error = "Cannot replace " + temporary.final_path().string() + ": " + ec.message();
+        return false;
+    }
+    return ok;
 }
 
 }  // namespace tarvo

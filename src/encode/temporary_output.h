@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace tarvo {
+
+class FFmpegJob;
 
 // The file a conversion writes into while it runs: a fresh name in the output's own folder,
 // ending in ".webm" so that ffmpeg picks the same muxer. Only a finished file takes the
@@ -35,5 +38,11 @@ class TemporaryOutput {
     std::filesystem::path path_;
     bool done_ = false;
 };
+
+// Runs `job`, whose settings write into `temporary`, and settles the output: a whole file (also
+// one that stayed over its size limit) takes the output's place, anything else is removed. The
+// result is the job's, and false when the rename fails, with the reason in `error`. An
+// exception out of the job leaves only after the file is removed.
+bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::string& error);
 
 }  // namespace tarvo

@@ -12,6 +12,7 @@
 
 #include "core/encode_progress.h"
 #include "core/media_probe.h"
+#include "core/stream_info.h"
 #include "ui/log_queue.h"
 
 class QCheckBox;
@@ -140,6 +141,8 @@ class App : public QMainWindow {
     // Asks ffprobe whether the input carries transparency and shows the answer beside the
     // input field; gives the log line owed for an opaque input, if any.
     std::string _check_input_alpha(const std::string& input);
+    // Shows what is known of the input's transparency (nothing: no note); the log line owed.
+    std::string _show_input_alpha(const std::optional<VideoStreamInfo>& info);
     void _begin_progress();
     void _show_progress();
     // Leaves the bar as it is (at 100 % after a success) or hides it with the idle state;

@@ -189,24 +189,15 @@ void App::_start() {
         bool ok = false;
         std::optional<bool> transparent;
         try {
-            ok = job->run();
+            std::string error;
+            ok = run_replacing_output(*job, *temporary, error);
+            if (!error.empty()) queue->put({"err", error});
         } catch (const std::exception& e) {
             queue->put({"err", std::string("Exception: ") + e.what()});
             ok = false;
         } catch (...) {
             queue->put({"err", "Exception: unknown error"});
             ok = false;
-        }
-        // A file that stayed over its target is still whole, and takes the output's place
-        // as well; anything cut short goes.
-        if (job->output_complete() && temporary->written()) {
-            std::error_code ec;
-            if (!temporary->commit(ec)) {
-                queue->put({"err", "Cannot replace " + output.string() + ": " + ec.message()});
-                ok = false;
-            }
-        } else {
-            temporary->discard();
         }
         temporary.reset();
         // Whether the output still lets something through. A stop ends the check as it ends

@@ -207,6 +207,10 @@ void App::_use_input_file(const QString& chosen) {
              whole_text(probe.height));
     } catch (const std::exception& e) {
         _log(std::string("ffprobe failed: ") + e.what(), "warn");
+        // A clip ffprobe could not read tells nothing of its alpha either, and asking again
+        // would keep the window waiting a second time on a source that never answers.
+        _show_input_alpha(std::nullopt);
+        return;
     }
     if (const std::string warning = _check_input_alpha(path); !warning.empty()) {
         _log(warning, "warn");

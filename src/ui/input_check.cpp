@@ -11,7 +11,10 @@
 namespace tarvo {
 
 std::string App::_check_input_alpha(const std::string& input) {
-    const std::optional<VideoStreamInfo> info = ffprobe_get_video_stream_info(input);
+    return _show_input_alpha(ffprobe_get_video_stream_info(input));
+}
+
+std::string App::_show_input_alpha(const std::optional<VideoStreamInfo>& info) {
     // A clip ffprobe cannot tell about gets no note at all: nothing is known either way.
     const std::optional<AlphaNote> note =
         info ? std::optional<AlphaNote>(alpha_note(*info)) : std::nullopt;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -138,6 +139,38 @@ TEST(ChildProcess, CapturedRunReadsLargeOutputsOnBothPipes) {
     for (int i = 0; i < err_count; ++i) err += "0123456789abcdef\nyz\n";
     EXPECT_GT(err.size(), 65536u);  // more than one pipe holds
     EXPECT_TRUE(run.err == err) << "stderr differs, " << run.err.size() << " bytes";
+}
+
+// A child that never answers is killed once its limit has passed, and the error says so in
+// the user's words; one that answers in time is not disturbed by the limit.
+TEST(ChildProcess, LimitedRunsGiveUpOnAChildThatNeverEnds) {
+    FakeTools tools;
+    tools.set("FAKE_PID_FILE", (tools.dir() / "pids").string());
+    tools.set("FAKE_OUT", "answer\\n");
+    EXPECT_EQ(run_captured(fake, std::chrono::seconds(10)).out, "answer\n");
+    EXPECT_EQ(run_discarding(fake, std::chrono::seconds(10)), 0);
+
+    for (const char* mode : {"hang", "ignore-term"}) {
+        SCOPED_TRACE(mode);
+        tools.set("FAKE_MODE", mode);
+        try {
+            run_captured(fake, std::chrono::milliseconds(300));
+            ADD_FAILURE() << "no timeout";
+        } catch (const ProcessTimeoutError& e) {
+            EXPECT_STREQ(e.what(), "no answer within 0.3 s");
+        }
+        try {
+            run_discarding(fake, std::chrono::seconds(1));
+            ADD_FAILURE() << "no timeout";
+        } catch (const ProcessTimeoutError& e) {
+            EXPECT_STREQ(e.what(), "no answer within 1 s");
+        }
+    }
+    // Every child was reaped before the error left.
+    std::ifstream pids(tools.dir() / "pids");
+    int count = 0;
+    for (long pid; pids >> pid; ++count) EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_EQ(count, 6);
 }
 
 // The stand-in tool started in `mode` ("hang" or "ignore-term"), known to be running

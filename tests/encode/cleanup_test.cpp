@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 TEST(CleanupPasslogs, DeletesExactlyTheEntriesBeginningWithThePrefixName) {
     test::TempDir dir;
     const std::string name = "tarvo_pass_17_a[b]*?c";
@@ -40,7 +34,7 @@ TEST(CleanupPasslogs, DeletesExactlyTheEntriesBeginningWithThePrefixName) {
 
     std::set<std::string> expected = kept;
     expected.insert(name + "_folder");
-    EXPECT_EQ(names_in(dir.path()), expected);
+    EXPECT_EQ(test::names_in(dir.path()), expected);
     EXPECT_TRUE(fs::exists(dir / (name + "_folder") / (name + "-0.log")));
 }
 
@@ -52,7 +46,7 @@ TEST(CleanupPasslogs, NeverFails) {
     job._cleanup_passlogs(dir / "tarvo_pass_1_nothing_matches");
     job._cleanup_passlogs(dir / std::string(5000, 'n'));
     job._cleanup_passlogs(dir.path() / "");  // no name: selects nothing, not everything
-    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"keep"});
+    EXPECT_EQ(test::names_in(dir.path()), std::set<std::string>{"keep"});
 }
 
 }  // namespace

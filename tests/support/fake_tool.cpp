@@ -13,7 +13,9 @@
 //                       | lines:N (N short numbered lines on stdout, as fast as possible)
 //                       | slow:N:MS (N progress lines ending in \r, MS milliseconds apart)
 //                       | stdin (read standard input to its end, then print "stdin:N\n"
-//                       with N the number of bytes read, before FAKE_OUT)
+//                       with N the number of bytes read, before FAKE_OUT) | sigkill (after
+//                       the output, the tool kills itself with SIGKILL)
+//   FAKE_PID_FILE       the tool's process number is appended to this file, one per line
 //   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
 //   FAKE_OUTPUT_BYTES   when set, the last argument (unless "-") is written as a file of
@@ -145,6 +147,12 @@ int main(int argc, char** argv) {
             std::fclose(f);
         }
     }
+    if (const char* file = var("FAKE_PID_FILE")) {
+        if (FILE* f = std::fopen(file, "a")) {
+            std::fprintf(f, "%ld\n", static_cast<long>(::getpid()));
+            std::fclose(f);
+        }
+    }
     if (var("FAKE_PASSLOG")) {
         for (std::size_t i = 0; i + 1 < args.size(); ++i) {
             if (args[i] != "-passlogfile") continue;
@@ -205,6 +213,7 @@ int main(int argc, char** argv) {
     }
 
     if (mode == "hang" || mode == "ignore-term") hang();
+    if (mode == "sigkill") ::raise(SIGKILL);
 
     const char* code = var("FAKE_EXIT");
     return code ? std::atoi(code) : 0;

@@ -122,12 +122,24 @@ int min_decoded_alpha(const fs::path& webm) {
     const fs::path raw = dir / "alpha.gray";
     run_ffmpeg({"-c:v", "libvpx-vp9", "-i", webm.string(), "-vf", "alphaextract,format=gray", "-f",
                 "rawvideo", raw.string()});
-    std::ifstream in(raw, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = read_file(raw);
     if (bytes.empty()) throw std::runtime_error("no alpha decoded from " + webm.string());
     int lowest = 255;
     for (char c : bytes) lowest = std::min(lowest, static_cast<int>(static_cast<unsigned char>(c)));
     return lowest;
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
 }
 
 int open_fd_count() {

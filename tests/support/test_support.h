@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,12 @@ bool has_audio_stream(const std::filesystem::path& file, const std::string& code
 // Smallest alpha value over every decoded frame, decoded with libvpx-vp9 so that the
 // alpha plane is not dropped; 255 means fully opaque.
 int min_decoded_alpha(const std::filesystem::path& webm);
+
+// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& file);
+
+// The names of the entries of `folder`.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 // Open file descriptors of this process.
 int open_fd_count();

@@ -1,10 +1,12 @@
 // Opens the window, starts a conversion of argv[1] into the folder argv[2], closes the
-// window while the encoder runs and ends the way the program's own main does. It prints
-// whether a worker was still running when the event loop returned.
+// window once the log shows argv[3] (say "-pass 2") and ends the way the program's own main
+// does. It prints whether a worker was still running when the event loop returned, and how
+// long the program took from the close to its end.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -13,19 +15,24 @@
 #include "ui/job_link.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) return 2;
+    if (argc != 4) return 2;
     QApplication application(argc, argv);
     tarvo::test::AnsweringDialogs::Record record;
     tarvo::App app(std::make_unique<tarvo::test::AnsweringDialogs>(record));
     app.show();
     app.input_var->setText(QString::fromLocal8Bit(argv[1]));
     app.folder_var->setText(QString::fromLocal8Bit(argv[2]));
+    const QString close_at = QString::fromLocal8Bit(argv[3]);
 
     QTimer::singleShot(0, &app, [&app] { app._start(); });
     QTimer watch;
     int ticks = 0;
+    std::chrono::steady_clock::time_point closed;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        if (app.log_text->toPlainText().contains(QStringLiteral("-pass 1"))) {
+        app._poll_log_queue();
+        if (app.log_text->toPlainText().contains(close_at)) {
+            watch.stop();
+            closed = std::chrono::steady_clock::now();
             app.close();
         } else if (++ticks > 6000 || !record.boxes.empty()) {
             std::printf("the job never started\n");
@@ -36,5 +43,11 @@ int main(int argc, char* argv[]) {
 
     const int status = QApplication::exec();
     std::printf("%s\n", tarvo::running_workers() > 0 ? "worker running" : "no worker");
-    return tarvo::finish_after_event_loop(status);
+    const int result = tarvo::finish_after_event_loop(status);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - closed)
+                        .count();
+    std::printf("ended %lld ms after the close\n", static_cast<long long>(ms));
+    std::fflush(stdout);
+    return result;
 }

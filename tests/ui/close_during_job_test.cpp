@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "core/child_process.h"
 #include "test_support.h"
@@ -9,24 +15,66 @@
 namespace tarvo::test {
 namespace {
 
-// Closing the window while ffmpeg runs ends the program at once with status 0, without a
-// crash or a sanitizer report, in a process of its own as a real close would.
-TEST(CloseDuringJob, EndsTheProgramAtOnceWithStatusZero) {
+namespace fs = std::filesystem;
+
+struct ClosePhase {
+    const char* name;
+    const char* close_at;  // the log text after which the window is closed
+    const char* hanging;   // the stand-in variable that keeps that pass running
+};
+void PrintTo(const ClosePhase& c, std::ostream* os) { *os << c.name; }
+
+class CloseDuringJob : public testing::TestWithParam<ClosePhase> {};
+
+// Closing the window while ffmpeg runs stops it: an encoder deaf to the polite request is
+// killed a second later, the unfinished output and the statistics go, the earlier file stays,
+// and the program ends with status 0, in a process of its own as a real close would.
+TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
+    const ClosePhase& c = GetParam();
     TempDir dir;
+    TempDir tmp;
     FakeTools tools;
     tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
-    // Long enough to be running at the close; it ends by itself once orphaned.
-    tools.set("FAKE_MODE_PASS1", "slow:300:10");
-    const std::filesystem::path clip = dir / "clip.mov";
+    tools.set("TMPDIR", tmp.path().string());
+    tools.set("FAKE_PASSLOG", "1");
+    tools.set("FAKE_OUTPUT_BYTES", "3000");
+    tools.set("FAKE_PID_FILE", (tmp / "pids").string());
+    tools.set(c.hanging, "ignore-term");
+    const fs::path clip = dir / "clip.mov";
     std::ofstream(clip) << "x";
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    std::ofstream(out / "output.webm") << "the earlier file";
 
-    const CapturedRun run =
-        run_captured({TARVO_CLOSE_DURING_JOB, clip.string(), (dir / "out").string()});
+    const CapturedRun run = run_captured(
+        {TARVO_CLOSE_DURING_JOB, clip.string(), out.string(), std::string(c.close_at)});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "worker running\n") << run.err;
+    std::smatch ended;
+    ASSERT_TRUE(std::regex_search(run.out, ended, std::regex("ended (\\d+) ms after the close")))
+        << run.out << run.err;
+    // One second of grace for the encoder, and a little for the tidying up.
+    EXPECT_LT(std::stoi(ended[1]), 3000) << run.out;
+
+    std::ifstream pids(tmp / "pids");
+    int children = 0;
+    for (long pid; pids >> pid; ++children) {
+        EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1) << "stand-in " << pid << " still runs";
+        EXPECT_EQ(errno, ESRCH);
+    }
+    EXPECT_GE(children, 1);
+    EXPECT_EQ(names_in(out), std::set<std::string>{"output.webm"});
+    EXPECT_EQ(read_file(out / "output.webm"), "the earlier file");
+    for (const std::string& name : names_in(tmp.path())) {
+        EXPECT_FALSE(name.starts_with("tarvo_pass_")) << name << " was left";
+    }
     EXPECT_EQ(run.err.find("ERROR: AddressSanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Phases, CloseDuringJob,
+                         testing::Values(ClosePhase{"pass_one", "-pass 1", "FAKE_MODE_PASS1"},
+                                         ClosePhase{"pass_two", "-pass 2", "FAKE_MODE_PASS2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvo::test

@@ -327,8 +327,7 @@ TEST_F(StartTest, AJobThatLeavesNoOutputIsReportedAsFailed) {
 
 TEST_F(StartTest, AFinishedJobReportsItsOutputSize) {
     const fs::path out = dir_ / "out";
-    fs::create_directory(out);
-    write_file(out / "output.webm", 5000000);
+    tools_.set("FAKE_OUTPUT_BYTES", "5000000");
     app->folder_var->setText(q(out));
     const QStringList lines = start_and_finish();
     ASSERT_FALSE(lines.isEmpty());

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "core/child_process.h"
+#include "encode/ffmpeg_job.h"
+#include "encode/temporary_output.h"
+#include "job_log.h"
+#include "test_support.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small file system of its own, mounted for the test (which needs root for it).
+class SmallDisk {
+  public:
+    explicit SmallDisk(const fs::path& where) : where_(where) {
+        fs::create_directory(where_);
+        const CapturedRun run =
+            run_captured({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", where_.string()});
+        mounted_ = run.status == 0;
+        why_ = run.err;
+    }
+    ~SmallDisk() {
+        if (mounted_) run_discarding({"umount", where_.string()});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+  private:
+    fs::path where_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// The disk fills up halfway through the encode: the run fails, the earlier file is whole
+// and nothing else is on the disk.
+TEST(FullDisk, LeavesTheEarlierOutputAndNoBrokenFile) {
+    test::TempDir work;
+    test::FakeTools tmp_env{std::vector<std::string>{}};
+    test::TempDir tmp;
+    tmp_env.set("TMPDIR", tmp.path().string());
+    const fs::path clip =
+        test::make_clip(work / "noise.mkv", "nullsrc=s=320x240:r=25:d=4,geq=random(1)*255:128:128",
+                        {"-c:v", "ffv1"});
+    const fs::path disk_path = work / "disk";
+    SmallDisk disk(disk_path);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.why();
+
+    const fs::path output = disk_path / "output.webm";
+    const std::string earlier(500 * 1024, 'e');
+    std::ofstream(output, std::ios::binary) << earlier;
+
+    TemporaryOutput temporary(output);
+    test::JobLog log;
+    // Pure noise at 40 Mb/s: far more than the 1.5 MB the disk has left.
+    FFmpegJob job(EncodeSettings{.input_path = clip,
+                                 .output_path = temporary.path(),
+                                 .video_kbps = 40000,
+                                 .audio_kbps = 64,
+                                 .keep_resolution = true,
+                                 .resolution_override = std::nullopt,
+                                 .two_pass = false,
+                                 .speed = 8,
+                                 .row_mt = true},
+                  log.callback());
+    std::string error;
+    EXPECT_FALSE(run_replacing_output(job, temporary, error));
+    EXPECT_TRUE(log.wait_for([](const std::string& line) {
+        return line.find("No space left on device") != std::string::npos;
+    })) << "the disk never filled up";
+    EXPECT_EQ(test::read_file(output), earlier);
+    EXPECT_EQ(test::names_in(disk_path), std::set<std::string>{"output.webm"});
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "encode/ffmpeg_job.h"
+#include "encode/temporary_output.h"
+#include "job_fixture.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::JobTest;
+
+// Every name in `folder` but the stand-in's record of its runs.
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names = test::names_in(folder);
+    names.erase("args");
+    return names;
+}
+
+// A run that never finishes its file: the one of the same name from before must come
+// through byte for byte, and the folder must hold nothing new.
+struct CutShortCase {
+    const char* name;
+    bool two_pass;
+    std::vector<std::pair<const char*, const char*>> env;
+    // Stop once this many children have been started; 0 for no stop.
+    std::size_t stop_at_child;
+    std::optional<std::int64_t> size_limit;
+};
+void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
+
+class CutShort : public JobTest, public testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CutShort, LeavesTheEarlierOutputAsItWas) {
+    const CutShortCase& c = GetParam();
+    for (const auto& [name, value] : c.env) tools_.set(name, value);
+    EncodeSettings settings = this->settings(c.two_pass);
+    const fs::path output = settings.output_path;
+    const std::string earlier("an earlier good file\0\x01\xff", 23);
+    std::ofstream(output, std::ios::binary) << earlier;
+    const std::set<std::string> before = names_in(work_.path());
+
+    TemporaryOutput temporary(output);
+    settings.output_path = temporary.path();
+    FFmpegJob job(settings, log_.callback());
+    if (c.size_limit) job.set_size_limit(*c.size_limit);
+    std::string error;
+    auto result =
+        std::async(std::launch::async, [&] { return run_replacing_output(job, temporary, error); });
+    if (c.stop_at_child > 0) {
+        ASSERT_TRUE(log_.wait_until(
+            [&](const test::Lines& lines) { return echoes_in(lines) >= c.stop_at_child; }));
+        // The child has begun writing once the file beside the output holds something.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!temporary.written() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(temporary.written());
+        job.stop();
+    }
+    EXPECT_FALSE(result.get());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(test::read_file(output), earlier);
+    EXPECT_EQ(names_in(work_.path()), before);
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CutShort,
+    testing::Values(CutShortCase{"stop_in_pass_two",
+                                 true,
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_MODE_PASS2", "hang"}},
+                                 2,
+                                 std::nullopt},
+                    CutShortCase{"pass_two_fails",
+                                 true,
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_EXIT_PASS2", "1"}},
+                                 0,
+                                 std::nullopt},
+                    CutShortCase{"pass_two_killed",
+                                 true,
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_MODE_PASS2", "sigkill"}},
+                                 0,
+                                 std::nullopt},
+                    CutShortCase{"extra_fitting_run_stopped",
+                                 true,
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_MODE_RUN3", "hang"}},
+                                 3,
+                                 1000},
+                    CutShortCase{"extra_fitting_run_fails",
+                                 true,
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_EXIT_RUN3", "1"}},
+                                 0,
+                                 1000},
+                    CutShortCase{"one_pass_stopped",
+                                 false,
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_MODE", "hang"}},
+                                 1,
+                                 std::nullopt},
+                    CutShortCase{"success_without_a_byte_written", true, {}, 0, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WholeCase {
+    const char* name;
+    std::optional<std::int64_t> size_limit;
+    bool ok;
+};
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
+
+class Whole : public JobTest, public testing::WithParamInterface<WholeCase> {};
+
+// A finished file replaces the earlier one, also when it stayed over its target after every
+// try: it is whole, only too large.
+TEST_P(Whole, ReplacesTheEarlierOutput) {
+    const WholeCase& c = GetParam();
+    tools_.set("FAKE_OUTPUT_BYTES", "5000");
+    EncodeSettings settings = this->settings(true);
+    const fs::path output = settings.output_path;
+    std::ofstream(output) << "earlier";
+
+    TemporaryOutput temporary(output);
+    settings.output_path = temporary.path();
+    FFmpegJob job(settings, log_.callback());
+    if (c.size_limit) job.set_size_limit(*c.size_limit);
+    std::string error;
+    EXPECT_EQ(run_replacing_output(job, temporary, error), c.ok);
+    EXPECT_EQ(fs::file_size(output), 5000u);
+    EXPECT_EQ(names_in(work_.path()), (std::set<std::string>{"out.webm"}));
+    // The encoder was pointed at the file beside the output, never at the output itself.
+    for (const test::Lines& run : received()) EXPECT_NE(run.back(), output.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Whole,
+                         testing::Values(WholeCase{"plain", std::nullopt, true},
+                                         WholeCase{"still_over_the_target", 1000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TemporaryOutputTest, IsANewWebmFileBesideTheOutputAndGoesWithoutACommit) {
+    test::TempDir dir;
+    const fs::path output = dir / "my alert.webm";
+    fs::path made;
+    {
+        TemporaryOutput first(output);
+        TemporaryOutput second(output);
+        made = first.path();
+        EXPECT_EQ(made.parent_path(), dir.path());
+        EXPECT_EQ(made.extension(), ".webm");
+        EXPECT_NE(made, second.path());
+        EXPECT_TRUE(fs::exists(made));
+        EXPECT_FALSE(first.written());
+    }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(TemporaryOutputTest, CommitPutsTheFileInTheOutputsPlace) {
+    test::TempDir dir;
+    const fs::path output = dir / "out.webm";
+    std::ofstream(output) << "old";
+    TemporaryOutput temporary(output);
+    std::ofstream(temporary.path()) << "new";
+    EXPECT_TRUE(temporary.written());
+    std::error_code ec;
+    EXPECT_TRUE(temporary.commit(ec)) << ec.message();
+    EXPECT_EQ(test::read_file(output), "new");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"out.webm"}));
+}
+
+TEST(TemporaryOutputTest, AFolderThatIsNotThereSaysWhy) {
+    test::TempDir dir;
+    try {
+        TemporaryOutput temporary(dir / "missing" / "out.webm");
+        ADD_FAILURE() << "made " << temporary.path();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+    }
+}
+
+TEST(TemporaryOutputTest, AFailedRenameRemovesTheFileAndSaysWhy) {
+    test::TempDir dir;
+    const fs::path output = dir / "out.webm";
+    // A folder in the output's place cannot be replaced by a file.
+    fs::create_directory(output);
+    fs::create_directory(output / "inside");
+    TemporaryOutput temporary(output);
+    std::ofstream(temporary.path()) << "new";
+    std::error_code ec;
+    EXPECT_FALSE(temporary.commit(ec));
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(fs::exists(temporary.path()));
+    EXPECT_TRUE(fs::is_directory(output / "inside"));
+}
+
+}  // namespace
+}  // namespace tarvo
