@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   qt6-base-dev ffmpeg cmake g++ libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils libqt6svg6
+  dpkg-dev file appstream
 )
 
 missing=()

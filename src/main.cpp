@@ -5,6 +5,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Lets a Wayland desktop match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
     tarvo::App app;
     app.show();
     // Closing the window stops a running job; the program ends once it has wound down.

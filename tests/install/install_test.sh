@@ -2,13 +2,13 @@
 # Installs the build into a temporary prefix, checks the three files, validates the desktop
 # entry and starts the installed program under a virtual X server.
 set -euo pipefail
-build_dir=$1
+build_dir=$1 app_id=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
-entry=$prefix/share/applications/tarvo-studio.desktop
+entry=$prefix/share/applications/$app_id.desktop
 icon=$prefix/share/icons/hicolor/scalable/apps/tarvo-studio.svg
 program=$prefix/bin/tarvo-studio
 for f in "$program" "$entry" "$icon"; do
