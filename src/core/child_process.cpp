@@ -252,7 +252,15 @@ std::string no_answer_text(std::chrono::milliseconds limit) {
     return "no answer within " + seconds + " s";
 }
 
-CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
+namespace {
+
+// How often a captured run looks whether it has been called off.
+constexpr std::chrono::milliseconds stop_look_interval{20};
+
+// Both outputs of a child read to their ends, as they came; nothing when `stop` was
+// requested first (the child is then killed and reaped).
+std::optional<CapturedRun> capture_raw(const std::vector<std::string>& argv, RunLimit limit,
+                                       const std::stop_token& stop) {
     Fd null_in = open_null(O_RDONLY);
     Pipe out = make_pipe();
     Pipe err = make_pipe();
@@ -266,24 +274,32 @@ CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
     const std::chrono::milliseconds allowed = std::min<std::chrono::milliseconds>(
         limit.value_or(std::chrono::milliseconds(0)), std::chrono::hours(24 * 365 * 10));
     const auto deadline = std::chrono::steady_clock::now() + allowed;
+    const auto kill_and_reap = [pid] {
+        ::kill(pid, SIGKILL);
+        reap(pid);
+    };
+    const bool stoppable = stop.stop_possible();
     std::string texts[2];
     pollfd fds[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
-        int wait_ms = -1;
+        if (stop.stop_requested()) {
+            kill_and_reap();
+            return std::nullopt;
+        }
+        std::int64_t wait_ms = stoppable ? stop_look_interval.count() : -1;
         if (limited) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 // A named pipe or a stalled network share can keep a reader waiting for ever.
-                ::kill(pid, SIGKILL);
-                reap(pid);
+                kill_and_reap();
                 throw ProcessTimeoutError(no_answer_text(allowed));
             }
-            wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 1000 * 60 * 60));
+            wait_ms = std::min<std::int64_t>(left.count(), stoppable ? wait_ms : 1000 * 60 * 60);
         }
-        const int rc = ::poll(fds, 2, wait_ms);
+        const int rc = ::poll(fds, 2, static_cast<int>(wait_ms));
         if (rc == 0) continue;
         if (rc < 0) {
             if (errno == EINTR) continue;
@@ -301,12 +317,36 @@ CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
         }
     }
     // Both outputs closed, but the child may still be stuck on its way out.
-    if (limited && !exits_before(pid, deadline)) {
-        ::kill(pid, SIGKILL);
-        reap(pid);
-        throw ProcessTimeoutError(no_answer_text(allowed));
+    if (limited || stoppable) {
+        const auto end = limited ? deadline : std::chrono::steady_clock::time_point::max();
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (exits_before(pid, std::min(end, now + stop_look_interval))) break;
+            if (stop.stop_requested()) {
+                kill_and_reap();
+                return std::nullopt;
+            }
+            if (std::chrono::steady_clock::now() >= end) {
+                kill_and_reap();
+                throw ProcessTimeoutError(no_answer_text(allowed));
+            }
+        }
     }
-    return {reap(pid), normalize_line_ends(texts[0]), normalize_line_ends(texts[1])};
+    return CapturedRun{reap(pid), std::move(texts[0]), std::move(texts[1])};
+}
+
+}  // namespace
+
+CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
+    CapturedRun run = *capture_raw(argv, limit, {});
+    return {run.status, normalize_line_ends(run.out), normalize_line_ends(run.err)};
+}
+
+std::optional<CapturedRun> run_captured_bytes(const std::vector<std::string>& argv, RunLimit limit,
+                                              std::stop_token stop) {
+    std::optional<CapturedRun> run = capture_raw(argv, limit, stop);
+    if (run) run->err = normalize_line_ends(run->err);
+    return run;
 }
 
 ExitStatus run_discarding(const std::vector<std::string>& argv, RunLimit limit) {

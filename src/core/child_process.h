@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ struct CapturedRun {
 // a child still running when `limit` has passed is killed, reaped, and ProcessTimeoutError
 // thrown.
 CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit = std::nullopt);
+
+// As run_captured, but standard output is kept byte for byte (an image written to a pipe);
+// standard error is text as there. Once `stop` is requested, from any thread, the child is
+// killed and reaped within a moment and nothing is returned.
+std::optional<CapturedRun> run_captured_bytes(const std::vector<std::string>& argv, RunLimit limit,
+                                              std::stop_token stop = {});
 
 // Runs argv to its end with both outputs discarded. Throws as run_captured does.
 ExitStatus run_discarding(const std::vector<std::string>& argv, RunLimit limit = std::nullopt);

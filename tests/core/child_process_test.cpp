@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +67,7 @@ const std::vector<std::pair<const char*, std::function<void(const std::vector<st
          [](const auto& argv) { ChildProcess(argv, ChildProcess::Output::discard).wait(); }},
         {"run_captured", [](const auto& argv) { run_captured(argv); }},
         {"run_discarding", [](const auto& argv) { run_discarding(argv); }},
+        {"run_captured_bytes", [](const auto& argv) { run_captured_bytes(argv, std::nullopt); }},
 };
 
 TEST(ChildProcess, StartFailureCarriesTheSystemsDescription) {
@@ -171,6 +174,62 @@ TEST(ChildProcess, LimitedRunsGiveUpOnAChildThatNeverEnds) {
     int count = 0;
     for (long pid; pids >> pid; ++count) EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
     EXPECT_EQ(count, 6);
+}
+
+TEST(ChildProcess, CapturedBytesKeepStandardOutputAsItCame) {
+    FakeTools tools;
+    tools.set("FAKE_OUT", "\\x89PNG\\r\\n\\x1a\\n\\x00\\xff\\rend");
+    tools.set("FAKE_ERR", "first\\r\\nsecond\\rthird");
+    tools.set("FAKE_EXIT", "2");
+    for (const RunLimit limit : {RunLimit{}, RunLimit{std::chrono::seconds(30)}}) {
+        const std::optional<CapturedRun> run = run_captured_bytes(fake, limit);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, 2);
+        EXPECT_EQ(run->out, std::string("\x89PNG\r\n\x1a\n\0\xff\rend", 14));
+        EXPECT_EQ(run->err, "first\nsecond\nthird");
+    }
+}
+
+TEST(ChildProcess, CapturedBytesEndAtAStopOrTheLimit) {
+    FakeTools tools;
+    test::TempDir dir;
+    const auto args = dir / "args.txt";
+    tools.set("FAKE_ARGS_FILE", args.string());
+    tools.set("FAKE_PID_FILE", (dir / "pids").string());
+    tools.set("FAKE_OUT", "partial");
+    for (const char* mode : {"hang", "ignore-term"}) {
+        SCOPED_TRACE(mode);
+        tools.set("FAKE_MODE", mode);
+        std::filesystem::remove(args);
+        std::stop_source stop;
+        std::optional<std::optional<CapturedRun>> result;
+        std::thread runner(
+            [&] { result = run_captured_bytes(fake, std::nullopt, stop.get_token()); });
+        // Called off only once the child is surely running.
+        while (!std::filesystem::exists(args))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stop.request_stop();
+        runner.join();
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->has_value());
+
+        // Asked already before the start: the child does not run on.
+        EXPECT_FALSE(run_captured_bytes(fake, std::nullopt, stop.get_token()).has_value());
+
+        try {
+            run_captured_bytes(fake, std::chrono::milliseconds(100),
+                               std::stop_source().get_token());
+            ADD_FAILURE() << "no time limit";
+        } catch (const ProcessTimeoutError& e) {
+            EXPECT_STREQ(e.what(), "no answer within 0.1 s");
+        }
+    }
+    // Every child was killed and reaped before the run returned. One called off before its
+    // start may be gone before it has written its number.
+    std::ifstream pids(dir / "pids");
+    int count = 0;
+    for (long pid; pids >> pid; ++count) EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_GE(count, 4);
 }
 
 // The stand-in tool started in `mode` ("hang" or "ignore-term"), known to be running
@@ -301,6 +360,7 @@ TEST(ChildProcess, NoDescriptorLeakedOverManyRuns) {
     for (int i = 0; i < 200; ++i) {
         EXPECT_EQ(run_captured(fake).out, "out\n");
         EXPECT_EQ(run_discarding(fake), 0);
+        EXPECT_EQ(run_captured_bytes(fake, std::nullopt)->out, "out\n");
         {
             ChildProcess child(fake, ChildProcess::Output::merged);
             EXPECT_EQ(read_lines(child), (Lines{"out", "err"}));
