@@ -1,0 +1,101 @@
+#include "encode/frame_grab.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "core/line_splitter.h"
+#include "core/number_text.h"
+#include "core/stream_info.h"
+#include "encode/command_lines.h"
+
+namespace tarvo {
+namespace {
+
+// "30000/1001" as a number of frames per second; nothing for "0/0" or anything unreadable.
+std::optional<double> frame_rate(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    const std::optional<double> num = parse_decimal(text.substr(0, slash));
+    const std::optional<double> den =
+        slash == std::string_view::npos ? 1.0 : parse_decimal(text.substr(slash + 1));
+    if (!num || !den || *num <= 0.0 || *den <= 0.0) return std::nullopt;
+    return *num / *den;
+}
+
+std::string seconds_text(std::int64_t ms) { return fixed_text(static_cast<double>(ms) / 1000, 3); }
+
+}  // namespace
+
+std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
+    return {"ffprobe",
+            "-v",
+            "error",
+            "-select_streams",
+            "v:0",
+            "-show_entries",
+            "stream=codec_name,pix_fmt,avg_frame_rate,duration:stream_tags=alpha_mode:format="
+            "duration",
+            "-of",
+            "default=noprint_wrappers=1",
+            tool_path_text(file)};
+}
+
+std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
+    const std::optional<VideoStreamInfo> info = parse_video_stream_info(output);
+    if (!info) return std::nullopt;
+    // The stream's own duration comes first; a container that keeps none (Matroska) says
+    // "N/A" there and gives the file's duration after it.
+    std::optional<double> duration;
+    std::optional<double> rate;
+    std::istringstream lines(normalize_line_ends(output));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string_view key = std::string_view(line).substr(0, eq);
+        const std::string value = trim(std::string_view(line).substr(eq + 1));
+        if (key == "duration" && !duration) {
+            const std::optional<double> seconds = parse_decimal(value);
+            // Beyond a billion seconds a duration is a broken header, not a clip.
+            if (seconds && *seconds >= 0.0 && *seconds <= 1e9) duration = seconds;
+        } else if (key == "avg_frame_rate") {
+            rate = frame_rate(value);
+        }
+    }
+    if (!duration) return std::nullopt;
+    return ClipTiming{*duration, rate, alpha_input_decoder(*info)};
+}
+
+std::int64_t frame_millisecond(const ClipTiming& timing, double seconds) {
+    // A hair of slack, so that 0.29 (0.28999...) is not taken for the time before it.
+    constexpr double slack = 1e-6;
+    double start = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timing.duration);
+    if (timing.frame_rate) {
+        const double rate = *timing.frame_rate;
+        const double last = std::max(0.0, std::ceil(timing.duration * rate - slack) - 1);
+        start = std::min(std::floor(start * rate + slack), last) / rate;
+    }
+    return static_cast<std::int64_t>(std::floor(start * 1000 + slack));
+}
+
+std::vector<std::string> frame_grab_command(const std::filesystem::path& file, std::int64_t ms,
+                                            const std::optional<std::string>& decoder) {
+    std::vector<std::string> cmd = {"ffmpeg", "-v", "error"};
+    if (decoder) cmd.insert(cmd.end(), {"-c:v", *decoder});
+    cmd.insert(cmd.end(),
+               {"-ss", seconds_text(ms), "-i", tool_path_text(file), "-map", "0:v:0", "-frames:v",
+                "1", "-f", "image2pipe", "-vcodec", "png", "-pix_fmt", "rgba", "-"});
+    return cmd;
+}
+
+std::optional<std::string> frame_grab_failure(const CapturedRun& run, std::int64_t ms) {
+    if (run.status != 0) {
+        const std::string message = trim(run.err);
+        if (!message.empty()) return message;
+        return "ffmpeg failed with exit status " + whole_text(run.status);
+    }
+    if (run.out.empty())
+        return "No frame at " + fixed_text(static_cast<double>(ms) / 1000, 2) + " s";
+    return std::nullopt;
+}
+
+}  // namespace tarvo

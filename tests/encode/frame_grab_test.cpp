@@ -1,0 +1,141 @@
+#include "encode/frame_grab.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
+    const Args tail = {"-map",    "0:v:0", "-frames:v", "1",    "-f", "image2pipe",
+                       "-vcodec", "png",   "-pix_fmt",  "rgba", "-"};
+    const auto with_tail = [&](Args head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        std::int64_t ms;
+        std::optional<std::string> decoder;
+        Args expected;
+    } cases[] = {
+        {"plain clip", "/clips/alert.mov", 1200, std::nullopt,
+         with_tail({"ffmpeg", "-v", "error", "-ss", "1.200", "-i", "/clips/alert.mov"})},
+        {"VP9 with alpha", "/clips/out.webm", 0, "libvpx-vp9",
+         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-ss", "0.000", "-i",
+                    "/clips/out.webm"})},
+        {"VP8 with alpha, a name like an option", "-x.webm", 33, "libvpx",
+         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx", "-ss", "0.033", "-i", "./-x.webm"})},
+        {"a name like a protocol", "rtmp:clip.mov", 5500, std::nullopt,
+         with_tail({"ffmpeg", "-v", "error", "-ss", "5.500", "-i", "./rtmp:clip.mov"})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame_grab_command(c.file, c.ms, c.decoder), c.expected) << c.what;
+    }
+    EXPECT_EQ(clip_timing_command("-x.webm"),
+              (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,pix_fmt,avg_frame_rate,duration:stream_tags=alpha_mode:"
+                    "format=duration",
+                    "-of", "default=noprint_wrappers=1", "./-x.webm"}));
+}
+
+TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
+    const struct {
+        const char* what;
+        const char* output;
+        std::optional<double> duration;
+        std::optional<double> rate;
+        std::optional<std::string> decoder;
+    } cases[] = {
+        {"Matroska keeps no stream duration",
+         "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=10/1\nduration=N/A\n"
+         "TAG:ALPHA_MODE=1\nduration=1.000000\n",
+         1.0, 10.0, "libvpx-vp9"},
+        {"the stream's own duration wins, CR LF line ends",
+         "codec_name=vp8\r\npix_fmt=yuv420p\r\navg_frame_rate=30000/1001\r\nduration=5.5\r\n"
+         "TAG:alpha_mode=1\r\nduration=6.0\r\n",
+         5.5, 30000.0 / 1001, "libvpx"},
+        {"no alpha tag, unknown rate",
+         "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=0/0\nduration=2.5\n", 2.5, std::nullopt,
+         std::nullopt},
+        {"a format with alpha needs no decoder",
+         "codec_name=qtrle\npix_fmt=argb\navg_frame_rate=25/1\nduration=N/A\nduration=3\n", 3.0,
+         25.0, std::nullopt},
+        {"no duration at all", "codec_name=h264\npix_fmt=yuv420p\nduration=N/A\nduration=N/A\n",
+         std::nullopt, std::nullopt, std::nullopt},
+        {"a broken header's duration", "codec_name=h264\nduration=1e300\n", std::nullopt,
+         std::nullopt, std::nullopt},
+        {"no video stream", "duration=4.0\n", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ClipTiming> timing = parse_clip_timing(c.output);
+        ASSERT_EQ(timing.has_value(), c.duration.has_value());
+        if (!timing) continue;
+        EXPECT_DOUBLE_EQ(timing->duration, *c.duration);
+        EXPECT_EQ(timing->frame_rate.has_value(), c.rate.has_value());
+        if (c.rate) {
+            EXPECT_DOUBLE_EQ(*timing->frame_rate, *c.rate);
+        }
+        EXPECT_EQ(timing->decoder, c.decoder);
+    }
+}
+
+TEST(FrameGrab, AWantedTimeGoesToTheStartOfTheFrameShowing) {
+    const ClipTiming ten_fps{1.0, 10.0, std::nullopt};
+    const ClipTiming ntsc{5.505, 30000.0 / 1001, std::nullopt};
+    const ClipTiming unknown_rate{2.5, std::nullopt, std::nullopt};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const ClipTiming& timing;
+        double seconds;
+        std::int64_t ms;
+    } cases[] = {
+        {ten_fps, 0.0, 0},
+        {ten_fps, 0.15, 100},
+        {ten_fps, 0.29, 200},
+        {ten_fps, 0.3, 300},
+        {ten_fps, 0.99, 900},
+        {ten_fps, 1.0, 900},
+        {ten_fps, 7.0, 900},
+        {ten_fps, -1.0, 0},
+        {ten_fps, nan, 0},
+        {ntsc, 0.04, 33},
+        {ntsc, 1.0, 967},
+        {ntsc, 5.505, 5472},
+        {unknown_rate, 1.2345, 1234},
+        {unknown_rate, 9.0, 2500},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame_millisecond(c.timing, c.seconds), c.ms) << c.seconds;
+    }
+}
+
+TEST(FrameGrab, FailureSaysWhatWentWrong) {
+    const struct {
+        CapturedRun run;
+        std::int64_t ms;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {{0, "\x89PNG...", ""}, 1200, std::nullopt},
+        {{0, "", ""}, 1200, "No frame at 1.20 s"},
+        {{1, "", "clip.webm: No such file or directory\n"},
+         0,
+         "clip.webm: No such file or directory"},
+        {{-9, "", ""}, 0, "ffmpeg failed with exit status -9"},
+        {{0, "", "a warning only\n"}, 500, "No frame at 0.50 s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame_grab_failure(c.run, c.ms), c.failure) << c.run.err;
+    }
+}
+
+}  // namespace
+}  // namespace tarvo
