@@ -13,6 +13,7 @@
 #include "ui/constants.h"
 #include "ui/dialogs.h"
 #include "ui/job_link.h"
+#include "ui/look_page.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -121,6 +122,9 @@ void App::_build_ui() {
     _build_tab_convert();
     _build_tab_presets();
     _build_tab_advanced();
+    // Built once the input field it follows is there.
+    tab_look = new LookPage(input_var);
+    nb->addTab(tab_look, QStringLiteral("Look"));
 
     // The bar leaves room on its right for widgets added later (a progress bar).
     auto* bar = new QStatusBar(this);

@@ -37,6 +37,7 @@ namespace tarvo {
 class Dialogs;
 class FFmpegJob;
 class JobLink;
+class LookPage;
 class SpeedSpinBox;
 
 // The one window. The handlers are public so that tests can drive them directly.
@@ -90,6 +91,7 @@ class App : public QMainWindow {
     QFrame* tab_convert = nullptr;
     QFrame* tab_presets = nullptr;
     QFrame* tab_advanced = nullptr;
+    LookPage* tab_look = nullptr;
     QLabel* status_var = nullptr;
     QPlainTextEdit* log_text = nullptr;
 

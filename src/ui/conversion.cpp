@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/job_link.h"
 #include "ui/log_queue.h"
+#include "ui/look_page.h"
 #include "ui/qt_text.h"
 #include "ui/speed_spin_box.h"
 
@@ -262,6 +263,7 @@ void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> tr
         _log("Transparency: none, the output is fully opaque", "warn");
     }
     status_var->setText(QStringLiteral("Ready"));
+    if (_job) tab_look->show_conversion(_job->settings.input_path, output_path);
     _dialogs->info_box(this, QStringLiteral("Done"),
                        to_qstring("Finished. Output size: " + size_text));
 }

@@ -20,6 +20,10 @@
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
 //   FAKE_OUTPUT_BYTES   when set, the last argument (unless "-") is written as a file of
 //                       that many bytes
+//   FAKE_SPAN_FILE      each run appends "start PID INPUT" when it starts and "end PID INPUT"
+//                       when it ends by itself, INPUT being the argument after -i, or else
+//                       the last argument
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -129,6 +133,15 @@ void write_all(int fd, const std::string& data) {
     }
 }
 
+// One line appended in one write, so that the lines of runs side by side never mix.
+void append_span(const char* file, const char* what, const std::string& input) {
+    if (!file) return;
+    const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0) return;
+    write_all(fd, std::string(what) + " " + std::to_string(::getpid()) + " " + input + "\n");
+    ::close(fd);
+}
+
 void hang() {
     for (;;) ::pause();
 }
@@ -161,6 +174,13 @@ int main(int argc, char** argv) {
             }
         }
     }
+
+    std::string input = args.back();
+    for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "-i") input = args[i + 1];
+    }
+    const char* span_file = var("FAKE_SPAN_FILE");
+    append_span(span_file, "start", input);
 
     const std::string mode = var("FAKE_MODE") ? var("FAKE_MODE") : "";
     const std::string out = unescape(var("FAKE_OUT"));
@@ -215,6 +235,7 @@ int main(int argc, char** argv) {
     if (mode == "hang" || mode == "ignore-term") hang();
     if (mode == "sigkill") ::raise(SIGKILL);
 
+    append_span(span_file, "end", input);
     const char* code = var("FAKE_EXIT");
     return code ? std::atoi(code) : 0;
 }

@@ -1,0 +1,452 @@
+#include <signal.h>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "ui/frame_pane.h"
+#include "ui/look_page.h"
+#include "ui/speed_spin_box.h"
+#include "ui_fixture.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Red on the right, nothing at all on the left, 2:1.
+const std::string kHalfClear =
+    "color=c=0xff0000:s=128x64:r=10:d=1,format=yuva420p,"
+    "geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='if(lt(X,W/2),0,255)'";
+const std::string kOpaqueBlue = "color=c=0x0000ff:s=128x64:r=10:d=1";
+
+bool near(QColor got, QColor want, int tolerance) {
+    return std::abs(got.red() - want.red()) <= tolerance &&
+           std::abs(got.green() - want.green()) <= tolerance &&
+           std::abs(got.blue() - want.blue()) <= tolerance;
+}
+
+// What a pane shows in a small square around the point at fractions `fx`, `fy` of its frame,
+// as the colours seen there.
+std::vector<QColor> seen(FramePane* pane, double fx, double fy) {
+    const QImage shot = pane->grab().toImage();
+    const QRect frame = pane->frame_rect();
+    const double ratio = shot.devicePixelRatio();
+    const int cx = frame.left() + static_cast<int>(frame.width() * fx);
+    const int cy = frame.top() + static_cast<int>(frame.height() * fy);
+    std::vector<QColor> colours;
+    for (int y = cy - 8; y <= cy + 8; ++y) {
+        for (int x = cx - 8; x <= cx + 8; ++x) {
+            colours.push_back(
+                shot.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
+        }
+    }
+    return colours;
+}
+
+// Every colour near `want`.
+testing::AssertionResult all_near(const std::vector<QColor>& colours, QColor want,
+                                  int tolerance = 40) {
+    for (const QColor& c : colours) {
+        if (!near(c, want, tolerance)) {
+            return testing::AssertionFailure()
+                   << c.name().toStdString() << " is not near " << want.name().toStdString();
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Only the two squares of the checkerboard, and both of them.
+testing::AssertionResult checker(const std::vector<QColor>& colours) {
+    int dark = 0;
+    int light = 0;
+    for (const QColor& c : colours) {
+        if (near(c, QColor(0xcc, 0xcc, 0xcc), 8)) {
+            ++dark;
+        } else if (near(c, QColor(0xff, 0xff, 0xff), 8)) {
+            ++light;
+        } else {
+            return testing::AssertionFailure() << c.name().toStdString() << " is no checker";
+        }
+    }
+    if (dark == 0 || light == 0) {
+        return testing::AssertionFailure() << dark << " dark and " << light << " light squares";
+    }
+    return testing::AssertionSuccess();
+}
+
+class LookTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        page = find<LookPage>("tab_look");
+        ASSERT_TRUE(page);
+        source = find<FramePane>("look_source");
+        output = find<FramePane>("look_output");
+        slider = find<QSlider>("look_time");
+        ASSERT_TRUE(source && output && slider);
+        ASSERT_TRUE(find<QComboBox>("look_background") && find<QCheckBox>("look_alpha"));
+    }
+
+    void open_look() {
+        app->nb->setCurrentWidget(page);
+        ASSERT_TRUE(page->isVisible());
+    }
+
+    void browse(const fs::path& clip) {
+        dialogs.file_answers.push_back(q(clip));
+        app->_browse_input();
+    }
+
+    // A short real encode of the clip in the input field into the work folder.
+    void convert() {
+        app->folder_var->setText(q(work.path()));
+        app->use_target_var->setChecked(false);
+        app->vbit_entry->setText("300");
+        app->twopass_var->setChecked(false);
+        app->speed_spin->findChild<QLineEdit*>()->setText("8");
+        app->_start();
+        ASSERT_TRUE(wait_for([&] { return app->start_btn->isEnabled(); }, 120000));
+        ASSERT_EQ(app->status_var->text(), QStringLiteral("Ready")) << drained_log().toStdString();
+    }
+
+    void pick_background(const char* label) {
+        auto* combo = find<QComboBox>("look_background");
+        const int index = combo->findText(QString::fromLatin1(label));
+        ASSERT_GE(index, 0) << label;
+        combo->setCurrentIndex(index);
+    }
+
+    // The stand-in tools answering as for a clip of `seconds` at 10 frames a second, each run
+    // noted in `spans`, ffmpeg's in `mode`; gives a clip file for them.
+    fs::path stand_in_clip(FakeTools& tools, const fs::path& spans, const char* mode,
+                           const char* seconds = "1") {
+        tools.set("FAKE_SPAN_FILE", spans.string());
+        tools.set(
+            "FAKE_OUT_FFPROBE",
+            std::string("codec_name=h264\\navg_frame_rate=10/1\\nduration=") + seconds + "\\n");
+        tools.set("FAKE_MODE", mode);
+        tools.set("FAKE_MODE_FFPROBE", "");
+        const fs::path clip = work / "clip.mov";
+        std::ofstream(clip) << "clip";
+        return clip;
+    }
+
+    TempDir work;
+    LookPage* page = nullptr;
+    FramePane* source = nullptr;
+    FramePane* output = nullptr;
+    QSlider* slider = nullptr;
+};
+
+TEST_F(LookTest, BothPanesShowTheTransparencyOfAClipAndItsWebm) {
+    EXPECT_EQ(app->nb->tabText(app->nb->indexOf(page)), QStringLiteral("Look"));
+    EXPECT_EQ(app->nb->indexOf(page), app->nb->count() - 1);
+    const fs::path clip = make_clip(work / "half clear.mkv", kHalfClear, {"-c:v", "ffv1"});
+    open_look();
+    browse(clip);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds().has_value(); }, 30000));
+    EXPECT_EQ(output->text(), QStringLiteral("Not converted yet"));
+    EXPECT_TRUE(checker(seen(source, 0.25, 0.5)));
+    EXPECT_TRUE(all_near(seen(source, 0.75, 0.5), Qt::red));
+    EXPECT_EQ(slider->maximum(), 100);
+    EXPECT_EQ(find<QLabel>("look_time_text")->text(), QStringLiteral("0.00 s / 1.00 s"));
+
+    convert();
+    ASSERT_TRUE(wait_for([&] { return output->shown_seconds().has_value(); }, 30000));
+    slider->setValue(50);
+    ASSERT_TRUE(wait_for(
+        [&] { return source->shown_seconds() == 0.5 && output->shown_seconds() == 0.5; }, 30000));
+    EXPECT_EQ(find<QLabel>("look_time_text")->text(), QStringLiteral("0.50 s / 1.00 s"));
+    // The WebM keeps the clip's shape.
+    EXPECT_NEAR(output->frame_rect().width(), 2.0 * output->frame_rect().height(), 2);
+
+    for (FramePane* pane : {source, output}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        pick_background("Checkerboard");
+        EXPECT_TRUE(checker(seen(pane, 0.25, 0.5)));
+        EXPECT_TRUE(all_near(seen(pane, 0.75, 0.5), Qt::red));
+        pick_background("Black");
+        EXPECT_TRUE(all_near(seen(pane, 0.25, 0.5), Qt::black, 12));
+        EXPECT_TRUE(all_near(seen(pane, 0.75, 0.5), Qt::red));
+        pick_background("Chroma green");
+        EXPECT_TRUE(all_near(seen(pane, 0.25, 0.5), QColor(0x00, 0xb1, 0x40), 12));
+        find<QCheckBox>("look_alpha")->setChecked(true);
+        EXPECT_TRUE(all_near(seen(pane, 0.25, 0.5), Qt::black, 12));
+        EXPECT_TRUE(all_near(seen(pane, 0.75, 0.5), Qt::white, 12));
+        find<QCheckBox>("look_alpha")->setChecked(false);
+    }
+
+    // Another clip has no conversion yet; the first one's comes back with it.
+    const fs::path other = make_clip(work / "other.mkv", kOpaqueBlue, {"-c:v", "ffv1"});
+    browse(other);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds().has_value(); }, 30000));
+    EXPECT_EQ(output->text(), QStringLiteral("Not converted yet"));
+    browse(clip);
+    ASSERT_TRUE(
+        wait_for([&] { return source->shown_seconds() && output->shown_seconds(); }, 30000));
+    EXPECT_TRUE(dialogs.boxes.size() == 1u) << boxes().join("\n").toStdString();
+}
+
+TEST_F(LookTest, AnOpaqueClipShowsNoChecker) {
+    const fs::path clip = make_clip(work / "opaque.mkv", kOpaqueBlue, {"-c:v", "ffv1"});
+    open_look();
+    browse(clip);
+    convert();
+    ASSERT_TRUE(
+        wait_for([&] { return source->shown_seconds() && output->shown_seconds(); }, 30000));
+    for (FramePane* pane : {source, output}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        for (const double fx : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+            EXPECT_TRUE(all_near(seen(pane, fx, 0.5), Qt::blue)) << fx;
+        }
+        find<QCheckBox>("look_alpha")->setChecked(true);
+        EXPECT_TRUE(all_near(seen(pane, 0.25, 0.5), Qt::white, 12));
+        find<QCheckBox>("look_alpha")->setChecked(false);
+    }
+}
+
+// A tiny PNG as the stand-in tool's escapes.
+std::string escaped_png() {
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(QColor(0, 200, 0, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::string text;
+    char hex[5];
+    for (const char byte : bytes) {
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
+        text += hex;
+    }
+    return text;
+}
+
+struct Span {
+    std::string what;
+    int pid;
+    std::string input;
+};
+
+std::vector<Span> read_spans(const fs::path& file) {
+    std::vector<Span> spans;
+    std::ifstream in(file);
+    for (std::string what, pid, input; in >> what >> pid && std::getline(in, input);) {
+        spans.push_back({what, std::stoi(pid), input.substr(1)});
+    }
+    return spans;
+}
+
+// The -ss of every ffmpeg run with `input`, in order.
+std::vector<std::string> seeks_of(const fs::path& args_file, const std::string& input) {
+    std::vector<std::string> seeks;
+    std::ifstream in(args_file);
+    std::vector<std::string> run;
+    for (std::string line; std::getline(in, line);) {
+        if (line != "--") {
+            run.push_back(line);
+            continue;
+        }
+        std::string seek;
+        bool ours = false;
+        for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+            if (run[i] == "-ss") seek = run[i + 1];
+            if (run[i] == "-i") ours = run[i + 1] == input;
+        }
+        if (ours && !seek.empty()) seeks.push_back(seek);
+        run.clear();
+    }
+    return seeks;
+}
+
+TEST_F(LookTest, DraggingTheSliderRunsOneFfmpegAtATimePerPaneAndEndsOnTheLastTime) {
+    FakeTools tools;
+    const fs::path spans = work / "spans.txt";
+    const fs::path args = work / "args.txt";
+    // Each frame takes a while, so that the drag outruns the fetches.
+    const fs::path clip = stand_in_clip(tools, spans, "pieces", "5.5");
+    tools.set("FAKE_ARGS_FILE", args.string());
+    tools.set("FAKE_OUT", escaped_png());
+    const fs::path webm = work / "clip.webm";
+    std::ofstream(webm) << "webm";
+
+    open_look();
+    app->input_var->setText(q(clip));
+    page->show_conversion(clip, webm);
+    ASSERT_TRUE(
+        wait_for([&] { return source->shown_seconds() && output->shown_seconds(); }, 30000));
+    ASSERT_EQ(slider->maximum(), 550);
+
+    slider->setSliderDown(true);
+    for (int step = 1; step <= 50; ++step) {
+        slider->setSliderPosition(step * 11);
+        // A hand moves the handle a little at a time; the window keeps running meanwhile.
+        QTest::qWait(4);
+    }
+    slider->setSliderDown(false);
+    ASSERT_TRUE(wait_for(
+        [&] { return source->shown_seconds() == 5.5 && output->shown_seconds() == 5.5; }, 30000));
+    EXPECT_EQ(find<QLabel>("look_time_text")->text(), QStringLiteral("5.50 s / 5.50 s"));
+
+    const std::vector<Span> all = read_spans(spans);
+    std::map<std::string, int> running;
+    std::map<std::string, int> runs;
+    for (const Span& span : all) {
+        if (span.what == "start") {
+            ++runs[span.input];
+            EXPECT_EQ(++running[span.input], 1) << "two at once for " << span.input;
+        } else {
+            --running[span.input];
+        }
+    }
+    for (const fs::path& file : {clip, webm}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(running[file.string()], 0);
+        // The wishes that came while a frame was being taken were dropped, bar the newest.
+        EXPECT_LT(runs[file.string()], 25);
+        const std::vector<std::string> seeks = seeks_of(args, file.string());
+        ASSERT_FALSE(seeks.empty());
+        // 5.5 s is past the last frame, which starts at 5.4 s.
+        EXPECT_EQ(seeks.back(), "5.400");
+    }
+    // Going back to a frame seen before takes no ffmpeg.
+    const std::size_t before = read_spans(spans).size();
+    slider->setValue(0);
+    ASSERT_TRUE(wait_for(
+        [&] { return source->shown_seconds() == 0.0 && output->shown_seconds() == 0.0; }, 30000));
+    EXPECT_EQ(read_spans(spans).size(), before);
+}
+
+TEST_F(LookTest, AFrameThatFailsShowsWhyInItsPaneAndNothingElseChanges) {
+    // The sound runs on after the picture ends, so the file's end has no frame.
+    const fs::path clip =
+        make_clip(work / "short picture.mkv", kHalfClear + ",trim=duration=0.5",
+                  {"-f", "lavfi", "-i", "sine=d=1", "-c:v", "ffv1", "-c:a", "flac"});
+    const fs::path broken = work / "broken.webm";
+    std::ofstream(broken) << "no webm at all";
+    open_look();
+    browse(clip);
+    page->show_conversion(clip, broken);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds().has_value(); }, 30000));
+    ASSERT_TRUE(wait_for(
+        [&] { return output->text().startsWith(QStringLiteral("ffprobe failed: ")); }, 30000));
+    const QString log = drained_log();
+
+    slider->setValue(slider->maximum());
+    ASSERT_TRUE(
+        wait_for([&] { return source->text() == QStringLiteral("No frame at 0.90 s"); }, 30000))
+        << source->text().toStdString();
+    EXPECT_EQ(slider->value(), slider->maximum());
+    EXPECT_EQ(find<QLabel>("look_time_text")->text(), QStringLiteral("1.00 s / 1.00 s"));
+    slider->setValue(20);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.2; }, 30000));
+    EXPECT_TRUE(output->text().startsWith(QStringLiteral("ffprobe failed: ")));
+
+    // What ffmpeg itself says when it fails, and a frame that is no picture.
+    const fs::path plain = work / "plain.mov";
+    std::ofstream(plain) << "x";
+    const struct {
+        const char* what;
+        const char* out;
+        const char* err;
+        const char* exit;
+        const char* shown;
+    } cases[] = {
+        {"decoder error", "", "plain.mov: Invalid data found when processing input\\n", "1",
+         "plain.mov: Invalid data found when processing input"},
+        {"no picture", "not a png", "", "0", "ffmpeg gave no readable frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTools tools;
+        tools.set("FAKE_OUT_FFPROBE", "codec_name=h264\\navg_frame_rate=10/1\\nduration=1\\n");
+        tools.set("FAKE_OUT", c.out);
+        tools.set("FAKE_ERR", c.err);
+        tools.set("FAKE_EXIT", c.exit);
+        tools.set("FAKE_EXIT_FFPROBE", "0");
+        app->input_var->setText(q(plain));
+        ASSERT_TRUE(wait_for([&] { return source->text() == QString::fromUtf8(c.shown); }, 30000))
+            << source->text().toStdString();
+        EXPECT_EQ(output->text(), QStringLiteral("Not converted yet"));
+        // The path is left for the next case's tools only once this fetch is done.
+        app->input_var->clear();
+        ASSERT_TRUE(wait_for([&] { return source->text() == QStringLiteral("No clip chosen"); }));
+    }
+    EXPECT_EQ(drained_log(), log);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(LookTest, TheClipPaneFollowsTheInputField) {
+    const fs::path red = make_clip(work / "red.mkv", kHalfClear, {"-c:v", "ffv1"});
+    const fs::path blue = make_clip(work / "blue.mkv", kOpaqueBlue, {"-c:v", "ffv1"});
+    open_look();
+    EXPECT_EQ(source->text(), QStringLiteral("No clip chosen"));
+    EXPECT_EQ(output->text(), QStringLiteral("Not converted yet"));
+    EXPECT_FALSE(slider->isEnabled());
+
+    const auto shows = [&](QColor colour) {
+        return source->shown_seconds() && all_near(seen(source, 0.75, 0.5), colour);
+    };
+    browse(red);
+    ASSERT_TRUE(wait_for([&] { return shows(Qt::red); }, 30000));
+    EXPECT_TRUE(slider->isEnabled());
+
+    // Typed: the pane waits for a pause in the typing.
+    app->input_var->setFocus();
+    app->input_var->selectAll();
+    QTest::keyClicks(app->input_var, q(blue));
+    EXPECT_TRUE(shows(Qt::red));
+    ASSERT_TRUE(wait_for([&] { return shows(Qt::blue); }, 30000));
+
+    // Dropped on the window.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(red))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.get(), &enter);
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.get(), &dropped);
+    ASSERT_EQ(app->input_var->text(), q(red));
+    ASSERT_TRUE(wait_for([&] { return shows(Qt::red); }, 30000));
+
+    // A path with no file behind it says so.
+    app->input_var->setText(q(work / "missing.mov"));
+    ASSERT_TRUE(
+        wait_for([&] { return source->text().contains(QStringLiteral("No such file")); }, 30000));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(LookTest, ClosingTheWindowWhileAFrameIsTakenLeavesNoFfmpeg) {
+    FakeTools tools;
+    const fs::path spans = work / "spans.txt";
+    const fs::path clip = stand_in_clip(tools, spans, "ignore-term");
+    open_look();
+    app->input_var->setText(q(clip));
+    // The ffprobe run has ended and the ffmpeg run hangs.
+    ASSERT_TRUE(wait_for([&] { return read_spans(spans).size() == std::size_t{3}; }, 30000));
+    const Span hanging = read_spans(spans).back();
+    ASSERT_EQ(hanging.what, "start");
+    app->close();
+    app.reset();
+    EXPECT_TRUE(::kill(hanging.pid, 0) != 0 && errno == ESRCH) << "ffmpeg left running";
+}
+
+}  // namespace
+}  // namespace tarvo::test
