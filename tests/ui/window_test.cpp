@@ -46,13 +46,15 @@ TEST_F(WindowTest, OpensWithTitleSizeStatusAndConverterInFront) {
 
     auto* nb = find<QTabWidget>("nb");
     ASSERT_NE(nb, nullptr);
-    ASSERT_EQ(nb->count(), 3);
+    ASSERT_EQ(nb->count(), 4);
     EXPECT_EQ(nb->tabText(0), QStringLiteral("Converter"));
     EXPECT_EQ(nb->tabText(1), QStringLiteral("Presets"));
     EXPECT_EQ(nb->tabText(2), QStringLiteral("Advanced"));
+    EXPECT_EQ(nb->tabText(3), QStringLiteral("Look"));
     EXPECT_EQ(nb->widget(0)->objectName(), QStringLiteral("tab_convert"));
     EXPECT_EQ(nb->widget(1)->objectName(), QStringLiteral("tab_presets"));
     EXPECT_EQ(nb->widget(2)->objectName(), QStringLiteral("tab_advanced"));
+    EXPECT_EQ(nb->widget(3)->objectName(), QStringLiteral("tab_look"));
     EXPECT_EQ(nb->currentWidget()->objectName(), QStringLiteral("tab_convert"));
 }
 

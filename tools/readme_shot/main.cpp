@@ -1,8 +1,11 @@
 // Takes pictures of the real window for the README: one right after a clip has been dropped
 // on the input field, and one in the middle of converting it with the default form, once the
-// status bar shows the pass, its share and the time left. Run under a display (Xvfb).
+// status bar shows the pass, its share and the time left. With --look, the Look page instead:
+// the clip dropped on it before any conversion, and the same frame once the default form
+// (at speed 8) has converted it. Run under a display (Xvfb).
 //
 //   tarvo_readme_shot CLIP CONVERTING_PNG [DROPPED_PNG]
+//   tarvo_readme_shot --look CLIP BEFORE_PNG AFTER_PNG
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,14 +14,21 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
 
+#include <QSlider>
+#include <QTabWidget>
 #include "ui/app.h"
 #include "ui/dialogs.h"
+#include "ui/frame_pane.h"
 #include "ui/job_link.h"
+#include "ui/look_page.h"
+#include "ui/speed_spin_box.h"
 
 namespace {
 
@@ -55,9 +65,64 @@ bool save_shot(QWidget& window, const QString& path) {
     return saved;
 }
 
+// The Look page's pictures; the event loop's exit status.
+int look_shots(tarvo::App& app, const QString& clip, const QString& before_png,
+               const QString& after_png) {
+    auto* page = app.findChild<tarvo::LookPage*>(QStringLiteral("tab_look"));
+    const auto shows_frames = [page](bool both) {
+        return page->look_source->shown_seconds() &&
+               (!both || page->look_output->shown_seconds() == page->look_source->shown_seconds());
+    };
+    enum class Step { drop, before, converting, after } step = Step::drop;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &app, [&] {
+        ++ticks;
+        switch (step) {
+            case Step::drop:
+                if (ticks < 10) return;  // the window is mapped and painted
+                app.nb->setCurrentWidget(page);
+                drop_file(&app, clip);
+                step = Step::before;
+                return;
+            case Step::before:
+                if (!shows_frames(false)) return;
+                if (page->look_time->value() == 0) {
+                    // A frame from the middle of the clip.
+                    page->look_time->setValue(page->look_time->maximum() / 2);
+                    return;
+                }
+                if (page->look_source->shown_seconds() != page->look_time->value() / 100.0) return;
+                if (!save_shot(app, before_png)) QApplication::exit(1);
+                app.speed_spin->setValue(8);
+                app.start_btn->click();
+                step = Step::converting;
+                return;
+            case Step::converting:
+                if (!app.start_btn->isEnabled()) return;
+                step = Step::after;
+                return;
+            case Step::after:
+                if (!shows_frames(true)) return;
+                QApplication::exit(save_shot(app, after_png) ? 0 : 1);
+                return;
+        }
+    });
+    timer.start(100);
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 5 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--look")) {
+        QApplication application(argc, argv);
+        tarvo::App app(std::make_unique<PrintingDialogs>());
+        app.show();
+        return tarvo::finish_after_event_loop(look_shots(app, QString::fromLocal8Bit(argv[2]),
+                                                         QString::fromLocal8Bit(argv[3]),
+                                                         QString::fromLocal8Bit(argv[4])));
+    }
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: %s CLIP CONVERTING_PNG [DROPPED_PNG]\n", argv[0]);
         return 2;
