@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <QSlider>
@@ -65,6 +66,19 @@ bool save_shot(QWidget& window, const QString& path) {
     return saved;
 }
 
+// Runs the event loop with `tick` called every 100 ms, given a count of the calls that it may
+// set back; returns the loop's exit status.
+int run_ticking(tarvo::App& app, const std::function<void(int& ticks)>& tick) {
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &app, [&] {
+        ++ticks;
+        tick(ticks);
+    });
+    timer.start(100);
+    return QApplication::exec();
+}
+
 // The Look page's pictures; the event loop's exit status.
 int look_shots(tarvo::App& app, const QString& clip, const QString& before_png,
                const QString& after_png) {
@@ -74,10 +88,7 @@ int look_shots(tarvo::App& app, const QString& clip, const QString& before_png,
                (!both || page->look_output->shown_seconds() == page->look_source->shown_seconds());
     };
     enum class Step { drop, before, converting, after } step = Step::drop;
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &app, [&] {
-        ++ticks;
+    return run_ticking(app, [&](int& ticks) {
         switch (step) {
             case Step::drop:
                 if (ticks < 10) return;  // the window is mapped and painted
@@ -108,8 +119,6 @@ int look_shots(tarvo::App& app, const QString& clip, const QString& before_png,
                 return;
         }
     });
-    timer.start(100);
-    return QApplication::exec();
 }
 
 }  // namespace
@@ -138,10 +147,7 @@ int main(int argc, char* argv[]) {
     // Far enough into the second pass that the bar has a share and a time left to show.
     const QRegularExpression wanted(QStringLiteral("^Pass 2 of 2 \u00b7 (\\d+)% \u00b7 .+ left$"));
     enum class Step { drop, dropped, converting, stopping } step = Step::drop;
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &app, [&] {
-        ++ticks;
+    const int status = run_ticking(app, [&](int& ticks) {
         switch (step) {
             case Step::drop:
                 if (ticks < 10) return;  // the window is mapped and painted
@@ -179,6 +185,5 @@ int main(int argc, char* argv[]) {
                 return;
         }
     });
-    timer.start(100);
-    return tarvo::finish_after_event_loop(QApplication::exec());
+    return tarvo::finish_after_event_loop(status);
 }
