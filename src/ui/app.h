@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "core/media_probe.h"
 #include "core/stream_info.h"
 #include "ui/log_queue.h"
+#include "ui/settings_store.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -37,6 +40,7 @@ namespace tarvo {
 class Dialogs;
 class FFmpegJob;
 class JobLink;
+class QueuePage;
 class SpeedSpinBox;
 
 // The one window. The handlers are public so that tests can drive them directly.
@@ -53,10 +57,20 @@ class App : public QMainWindow {
     void _build_tab_convert();
     void _build_tab_presets();
     void _build_tab_advanced();
+    void _build_tab_queue();
+    // Shortcuts, the buttons' tooltips that name them, and the order of Tab through the form.
+    void _build_keyboard();
+    // The form, the dialogs' folders and the window's place as the last run left them.
+    void _restore_settings();
+    void _remember_settings() const;
     void _render_preset_info();
     void _apply_preset();
     void _browse_input();
     void _browse_folder();
+    // "Add clips…": the clips picked in the dialog join the queue.
+    void _add_clips();
+    // The clips join the queue, which is logged.
+    void _queue_clips(const QStringList& paths);
     // What a chosen or dropped clip does to the form: input and folder fields filled, the
     // clip probed and logged, its transparency shown beside the input field.
     void _use_input_file(const QString& path);
@@ -90,6 +104,7 @@ class App : public QMainWindow {
     QFrame* tab_convert = nullptr;
     QFrame* tab_presets = nullptr;
     QFrame* tab_advanced = nullptr;
+    QueuePage* tab_queue = nullptr;
     QLabel* status_var = nullptr;
     QPlainTextEdit* log_text = nullptr;
 
@@ -135,9 +150,17 @@ class App : public QMainWindow {
 
   private:
     void _build_progress(QStatusBar* bar);
+    // The form, the dialogs' folders and the window's place as they are now.
+    RememberedSettings _settings_now() const;
+    // What a closing window does before it goes: it remembers the settings, and a queue that
+    // runs takes no further clip.
+    void _window_closing();
     // Whether the drop names a local file, which the window takes; accepts or refuses it.
     bool _judge_drag(QDropEvent* event);
-    void _drop(QDropEvent* event);
+    // `to_queue`: the drop landed on the Queue tab, where every clip joins the list.
+    void _drop(QDropEvent* event, bool to_queue);
+    // Whether a point of the window lies on the Queue tab while it is shown.
+    bool _over_queue(const QPointF& at) const;
     // Asks ffprobe whether the input carries transparency and shows the answer beside the
     // input field; gives the log line owed for an opaque input, if any.
     std::string _check_input_alpha(const std::string& input);
@@ -167,6 +190,10 @@ class App : public QMainWindow {
                                                      std::int64_t audio_kbps);
 
     std::unique_ptr<Dialogs> _dialogs;
+    // Where each file dialog opens: the folder it was last left in.
+    QString _input_dialog_folder;
+    QString _folder_dialog_folder;
+    QString _queue_dialog_folder;
     // Shared so that a job's log callback may outlive the window.
     std::shared_ptr<LogQueue> _log_queue = std::make_shared<LogQueue>();
     // Entries taken from the queue that a drain cut short has not shown yet.

@@ -14,21 +14,35 @@ class Dialogs {
     virtual ~Dialogs();
 
     // The chosen file, or nothing when cancelled. `filters` are in the form
-    // "Name (*.a *.b)"; the first is in force when the dialog opens.
+    // "Name (*.a *.b)"; the first is in force when the dialog opens. The dialog opens in
+    // `folder`, or where the toolkit likes when that is empty.
     virtual std::optional<QString> open_file(QWidget* parent, const QString& title,
-                                             const QStringList& filters) = 0;
+                                             const QStringList& filters, const QString& folder) = 0;
+    // The chosen files, in the dialog's order; an empty list when cancelled.
+    virtual QStringList open_files(QWidget* parent, const QString& title,
+                                   const QStringList& filters, const QString& folder) = 0;
     // The chosen folder, or nothing when cancelled.
-    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;
+    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                                 const QString& folder) = 0;
     virtual void error_box(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void info_box(QWidget* parent, const QString& title, const QString& text) = 0;
 };
+
+// The file-type filters of every dialog that picks clips: video files first, then all files.
+QStringList clip_file_filters();
+
+// The folder a file dialog should open in next after `chosen` was picked in it.
+QString dialog_folder_of(const QString& chosen);
 
 // The toolkit's own dialogs, modal over `parent`.
 class QtDialogs : public Dialogs {
   public:
     std::optional<QString> open_file(QWidget* parent, const QString& title,
-                                     const QStringList& filters) override;
-    std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
+                                     const QStringList& filters, const QString& folder) override;
+    QStringList open_files(QWidget* parent, const QString& title, const QStringList& filters,
+                           const QString& folder) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                         const QString& folder) override;
     void error_box(QWidget* parent, const QString& title, const QString& text) override;
     void info_box(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -13,6 +13,10 @@ void UiTest::SetUp() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
 }
 
+std::filesystem::path UiTest::settings_file() const {
+    return config_home / "Alvenna" / "Tarvo Studio.conf";
+}
+
 QString q(const std::filesystem::path& path) { return path_text(path); }
 
 QString UiTest::drained_log() {
