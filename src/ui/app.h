@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/encode_progress.h"
 #include "core/media_probe.h"
 #include "core/stream_info.h"
+#include "ui/clip_plan.h"
 #include "ui/log_queue.h"
 #include "ui/settings_store.h"
 
@@ -81,6 +83,10 @@ class App : public QMainWindow {
     void _preview();
     void _calculate_bitrate();
     void _start();
+    // "Convert all": the form read and checked once, as Start does, then every waiting clip
+    // of the queue converted with it, one after another.
+    void _convert_all();
+    // Ends the running conversion; in a queue, the clips after it stay waiting.
     void _stop();
     // A window being closed stops its job at once: children that have not ended within
     // close_kill_grace are killed, so that no encoder goes on without a window.
@@ -94,6 +100,8 @@ class App : public QMainWindow {
 
     // Whether a worker thread is still busy with a job of this window.
     bool job_running() const;
+    // Whether Convert all is at work, between its clips included.
+    bool queue_running() const { return _queue_run.has_value(); }
 
     // Creates and starts the thread that runs `work`, which must not keep the program alive,
     // and gives its id. Throws std::system_error when no thread can be had. Tests may
@@ -180,6 +188,26 @@ class App : public QMainWindow {
     std::optional<ProbeResult> _probe_input(const std::string& input);
     // The audio bitrate field as a whole number, 192 when it does not read.
     std::int64_t _audio_kbps() const;
+    // The target field as a decimal number; when it does not read, the box has been shown.
+    std::optional<double> _target_mb();
+    static std::string _field_text(const QLineEdit* field);
+    // Each shows its box when it fails.
+    bool _tools_present();
+    bool _make_output_folder(const std::filesystem::path& folder);
+    // The form's checks that every conversion makes, in Start's order, each with its box.
+    // Start passes its clip, which is probed where that order wants it (for the target size)
+    // and whose bitrate is written into the video bitrate field; Convert all passes none.
+    std::optional<FormChoices> _read_form(const std::string* clip);
+    // Switches the window to a running conversion, logs its parameters and starts the worker
+    // that runs it; the worker's end comes back to _finalize.
+    void _launch(ClipPlan plan);
+    // The queue's next waiting clip: its output named, its plan made and launched; one that
+    // cannot be converted is marked failed and the one after it is tried. With none left, or
+    // after a stop, the queue ends.
+    void _queue_next();
+    // The running clip of the queue has ended: with the size of its output when it was made.
+    void _queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent);
+    void _end_queue();
     struct TargetBitrate {
         double target_mb;
         std::int64_t video_kbps;
@@ -213,6 +241,20 @@ class App : public QMainWindow {
     std::thread::id _worker_thread;
     // Cut by the destructor, so that a worker outliving the window never reaches it.
     std::shared_ptr<JobLink> _link;
+
+    // A Convert all at work: the settings it started with, what it has made so far.
+    struct QueueRun {
+        FormChoices form;
+        // The save folder; each clip's own folder when the field was empty.
+        std::optional<std::filesystem::path> folder;
+        // Outputs named for earlier clips of this run, which later ones must not take.
+        std::vector<std::filesystem::path> taken;
+        int done = 0;
+        int failed = 0;
+        int stopped = 0;
+        bool stopping = false;
+    };
+    std::optional<QueueRun> _queue_run;
 };
 
 }  // namespace tarvo

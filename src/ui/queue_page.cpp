@@ -147,6 +147,13 @@ std::optional<QueuePage::Clip> QueuePage::take_next() {
     return std::nullopt;
 }
 
+bool QueuePage::has_waiting() const {
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (status_item(row)->text() == waiting_status()) return true;
+    }
+    return false;
+}
+
 void QueuePage::show_running(const QString& status, const QString& output) {
     if (!running_) return;
     const int row = row_of(*running_);

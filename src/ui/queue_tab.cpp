@@ -9,6 +9,8 @@ namespace tarvo {
 
 void App::_build_tab_queue() {
     connect(tab_queue->add_btn, &QPushButton::clicked, this, &App::_add_clips);
+    connect(tab_queue->start_btn, &QPushButton::clicked, this, &App::_convert_all);
+    connect(tab_queue->stop_btn, &QPushButton::clicked, this, &App::_stop);
 }
 
 void App::_add_clips() {
@@ -25,6 +27,9 @@ void App::_queue_clips(const QStringList& paths) {
     _log("Added " + whole_text(count) + (count == 1 ? " clip" : " clips") + " to the queue");
 }
 
-void App::_window_closing() { _remember_settings(); }
+void App::_window_closing() {
+    _remember_settings();
+    if (_queue_run) _queue_run->stopping = true;
+}
 
 }  // namespace tarvo
