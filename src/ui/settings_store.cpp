@@ -87,7 +87,11 @@ std::optional<QString> text_value(const QSettings& file, const char* key) {
     return text;
 }
 
+// Values this process wrote itself come back as they were given (QSettings keeps them);
+// values read from the file are text.
 std::optional<bool> switch_value(const QSettings& file, const char* key) {
+    const QVariant value = file.value(QLatin1String(key));
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool();
     const std::optional<QString> text = text_value(file, key);
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
@@ -96,9 +100,13 @@ std::optional<bool> switch_value(const QSettings& file, const char* key) {
 
 std::optional<std::int64_t> whole_value(const QSettings& file, const char* key, std::int64_t lowest,
                                         std::int64_t highest) {
-    const std::optional<QString> text = text_value(file, key);
-    if (!text) return std::nullopt;
-    const std::optional<std::int64_t> number = parse_whole(to_utf8(*text));
+    const QVariant value = file.value(QLatin1String(key));
+    std::optional<std::int64_t> number;
+    if (value.metaType().id() == QMetaType::Int || value.metaType().id() == QMetaType::LongLong) {
+        number = value.toLongLong();
+    } else if (const std::optional<QString> text = text_value(file, key)) {
+        number = parse_whole(to_utf8(*text));
+    }
     if (!number || *number < lowest || *number > highest) return std::nullopt;
     return number;
 }

@@ -1,4 +1,3 @@
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -54,20 +53,6 @@ class DropTest : public UiTest {
                           {"-c:v", "qtrle"});
         opaque_ = make_clip(folder_ / "opaque.mp4", "testsrc2=s=64x36:r=5:d=0.4",
                             {"-c:v", "mpeg4", "-pix_fmt", "yuv420p"});
-    }
-
-    // Each row of the queue as "clip|status|output".
-    QStringList queue_rows() const {
-        const QAbstractItemModel* model = app->tab_queue->view->model();
-        QStringList rows;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < model->columnCount(); ++column) {
-                cells << model->index(row, column).data().toString();
-            }
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
     }
 
     void clear_form() {

@@ -37,6 +37,9 @@ class UiTest : public ::testing::Test {
     // The boxes shown so far, each as "kind|title|text".
     QStringList boxes() const;
 
+    // Each row of the Queue tab's list as "clip|status|output".
+    QStringList queue_rows() const;
+
     TempDir config_home;
     ScopedEnv config_home_env{"XDG_CONFIG_HOME", config_home.path().string()};
     AnsweringDialogs::Record dialogs;
