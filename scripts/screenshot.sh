@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot again: builds the picture taker (an optimised build in
-# build/screenshot), makes an alert clip with transparency from ffmpeg's test sources, and
-# converts it through the real window under Xvfb, capturing the window once the status bar
-# shows the pass, its share and the time left.
+# Takes the README's screenshots again: builds the picture taker (an optimised build in
+# build/screenshot), makes alert clips with transparency from ffmpeg's test sources, and
+# converts them through the real window under Xvfb.
 #
 #   bash scripts/screenshot.sh [OUTPUT_PNG [DROPPED_PNG]]
+#   bash scripts/screenshot.sh --queue [RUNNING_PNG [FINISHED_PNG]]
 #
-# OUTPUT_PNG defaults to docs/screenshot.png; DROPPED_PNG, when given, also captures the
-# window right after the clip was dropped on it.
+# The first form captures the window once the status bar shows the pass, its share and the
+# time left; OUTPUT_PNG defaults to docs/screenshot.png, and DROPPED_PNG, when given, also
+# captures the window right after the clip was dropped on it. The second drops a pack of four
+# alerts on the window, converts them with Convert all and captures the Queue tab while the
+# second one converts (RUNNING_PNG, by default docs/queue.png) and, when given, once all are
+# done (FINISHED_PNG).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out_png="$(realpath -m "${1:-docs/screenshot.png}")"
-dropped_png="${2:+$(realpath -m "$2")}"
+queue=
+if [ "${1:-}" = --queue ]; then
+  queue=1
+  shift
+  out_png="$(realpath -m "${1:-docs/queue.png}")"
+  finished_png="$(realpath -m "${2:-/dev/null}")"
+else
+  out_png="$(realpath -m "${1:-docs/screenshot.png}")"
+  dropped_png="${2:+$(realpath -m "$2")}"
+fi
 
 bash scripts/setup.sh
 build=build/screenshot
@@ -20,16 +32,32 @@ cmake --build "$build" -j8 --target tarvo_readme_shot >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-clip="$work/follower-alert.mov"
-# A 720p test card sliding over a fully transparent background, as ProRes 4444 with alpha.
-ffmpeg -hide_banner -loglevel error -y -f lavfi -i \
-  "color=c=black@0.0:s=1280x720:r=30:d=12,format=yuva420p[bg];
-   testsrc2=s=480x270:r=30:d=12[card];
-   [bg][card]overlay=x='(W-w)*t/12':y=(H-h)/2:format=yuv420:shortest=1,format=yuva444p10le[out0]" \
-  -f lavfi -i "sine=f=660:d=12" -map 0:v -map 1:a -shortest \
-  -c:v prores_ks -profile:v 4444 -c:a pcm_s16le "$clip"
+# The pictures show the program as it first starts, whatever this machine's user set before.
+export XDG_CONFIG_HOME="$work/config"
+
+# A test card sliding over a fully transparent background, as ProRes 4444 with alpha.
+make_alert() { # OUT SIZE CARD_SIZE SECONDS
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i \
+    "color=c=black@0.0:s=$2:r=30:d=$4,format=yuva420p[bg];
+     testsrc2=s=$3:r=30:d=$4[card];
+     [bg][card]overlay=x='(W-w)*t/$4':y=(H-h)/2:format=yuv420:shortest=1,format=yuva444p10le[out0]" \
+    -f lavfi -i "sine=f=660:d=$4" -map 0:v -map 1:a -shortest \
+    -c:v prores_ks -profile:v 4444 -c:a pcm_s16le "$1"
+}
 
 mkdir -p "$(dirname "$out_png")"
-xvfb-run -a -s "-screen 0 1280x900x24" \
-  "$build/tools/readme_shot/tarvo_readme_shot" "$clip" "$out_png" ${dropped_png:+"$dropped_png"}
+shot="$build/tools/readme_shot/tarvo_readme_shot"
+if [ -n "$queue" ]; then
+  clips=()
+  for alert in follow:3 sub:4 raid:3 donation:5; do
+    clip="$work/${alert%%:*}-alert.mov"
+    make_alert "$clip" 640x360 240x135 "${alert##*:}"
+    clips+=("$clip")
+  done
+  xvfb-run -a -s "-screen 0 1280x900x24" "$shot" --queue "$out_png" "$finished_png" "${clips[@]}"
+else
+  clip="$work/follower-alert.mov"
+  make_alert "$clip" 1280x720 480x270 12
+  xvfb-run -a -s "-screen 0 1280x900x24" "$shot" "$clip" "$out_png" ${dropped_png:+"$dropped_png"}
+fi
 echo "Screenshot: $out_png ($(stat -c %s "$out_png") bytes)"
