@@ -51,8 +51,8 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
 }
 
 std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& input,
-                                  const fs::path& output, std::shared_ptr<TemporaryOutput> temporary,
-                                  std::string& error) {
+                                  const fs::path& output,
+                                  std::shared_ptr<TemporaryOutput> temporary, std::string& error) {
     std::int64_t video_k = form.video_kbps.value_or(0);
     std::optional<std::int64_t> size_limit;
     // What the finished file will take on the disk, as far as it can be told beforehand.
@@ -61,8 +61,8 @@ std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& in
         if (!form.video_kbps) {
             try {
                 const ProbeResult probe = ffprobe_get_duration_and_resolution(input);
-                video_k = compute_video_bitrate_kbps_from_target_mb(*form.target_mb,
-                                                                    probe.duration, form.audio_kbps);
+                video_k = compute_video_bitrate_kbps_from_target_mb(*form.target_mb, probe.duration,
+                                                                    form.audio_kbps);
             } catch (const std::exception& e) {
                 error = std::string("ffprobe failed: ") + e.what();
                 return std::nullopt;
@@ -74,8 +74,8 @@ std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& in
         // Without a duration there is no estimate; the encoder then finds out for itself.
         try {
             const ProbeResult probe = ffprobe_get_duration_and_resolution(input);
-            needed_bytes = size_limit_bytes(
-                estimate_output_size_mb(probe.duration, video_k, form.audio_kbps));
+            needed_bytes =
+                size_limit_bytes(estimate_output_size_mb(probe.duration, video_k, form.audio_kbps));
         } catch (const std::exception&) {
             needed_bytes.reset();
         }

@@ -75,7 +75,8 @@ std::optional<FormChoices> App::_read_form(const std::string* clip) {
 
     if (use_target_var->isChecked()) {
         if (clip) {
-            const std::optional<TargetBitrate> bitrate = _bitrate_for_target(*clip, form.audio_kbps);
+            const std::optional<TargetBitrate> bitrate =
+                _bitrate_for_target(*clip, form.audio_kbps);
             if (!bitrate) return std::nullopt;
             form.target_mb = bitrate->target_mb;
             form.video_kbps = bitrate->video_kbps;
@@ -106,6 +107,9 @@ std::optional<FormChoices> App::_read_form(const std::string* clip) {
 }
 
 void App::_start() {
+    // Its button is disabled while a queue runs, whose clips' ends must not meet a job of
+    // the form's own.
+    if (_queue_run) return;
     if (!_tools_present()) return;
 
     const std::optional<std::string> existing = _existing_input("Input file not found");

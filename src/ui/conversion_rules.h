@@ -30,9 +30,9 @@ std::filesystem::path output_path_for(const std::filesystem::path& folder, const
 
 // "{stem}.webm" in `folder`, or "{stem} (2).webm", "{stem} (3).webm"… when a file of that
 // name exists or `taken` holds it; nothing when no free name is found among the first 10000.
-std::optional<std::filesystem::path> free_output_path(const std::filesystem::path& folder,
-                                                      const std::string& stem,
-                                                      const std::vector<std::filesystem::path>& taken);
+std::optional<std::filesystem::path> free_output_path(
+    const std::filesystem::path& folder, const std::string& stem,
+    const std::vector<std::filesystem::path>& taken);
 
 // Whether `output` names the very file `input` is (hard links, symbolic links and other
 // spellings included). Never throws; anything that cannot be told counts as different.

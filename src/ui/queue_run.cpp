@@ -14,7 +14,9 @@ namespace tarvo {
 namespace fs = std::filesystem;
 
 void App::_convert_all() {
-    if (job_running() || _queue_run) return;
+    // Start's button stays disabled from a launch until its end has been reported, which may
+    // come a moment after the worker is done.
+    if (_queue_run || job_running() || !start_btn->isEnabled()) return;
     if (!tab_queue->has_waiting()) {
         _log("No clips are waiting in the queue", "warn");
         return;

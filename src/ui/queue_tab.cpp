@@ -14,8 +14,8 @@ void App::_build_tab_queue() {
 }
 
 void App::_add_clips() {
-    const QStringList chosen = _dialogs->open_files(this, QStringLiteral("Add clips to the queue"),
-                                                    clip_file_filters(), _queue_dialog_folder);
+    const QStringList chosen = _dialogs->open_files_in(
+        this, QStringLiteral("Add clips to the queue"), clip_file_filters(), _queue_dialog_folder);
     if (chosen.isEmpty()) return;
     _queue_dialog_folder = dialog_folder_of(chosen.front());
     _queue_clips(chosen);

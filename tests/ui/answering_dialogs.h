@@ -36,11 +36,14 @@ class AnsweringDialogs : public Dialogs {
     explicit AnsweringDialogs(Record& record) : record_(record) {}
 
     std::optional<QString> open_file(QWidget* parent, const QString& title,
-                                     const QStringList& filters, const QString& folder) override;
-    QStringList open_files(QWidget* parent, const QString& title, const QStringList& filters,
-                           const QString& folder) override;
-    std::optional<QString> choose_folder(QWidget* parent, const QString& title,
-                                         const QString& folder) override;
+                                     const QStringList& filters) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
+    std::optional<QString> open_file_in(QWidget* parent, const QString& title,
+                                        const QStringList& filters, const QString& folder) override;
+    QStringList open_files_in(QWidget* parent, const QString& title, const QStringList& filters,
+                              const QString& folder) override;
+    std::optional<QString> choose_folder_in(QWidget* parent, const QString& title,
+                                            const QString& folder) override;
     void error_box(QWidget* parent, const QString& title, const QString& text) override;
     void info_box(QWidget* parent, const QString& title, const QString& text) override;
 

@@ -31,16 +31,10 @@ namespace {
 // No dialog may wait for a hand: boxes are printed, a file dialog is never asked for.
 class PrintingDialogs : public tarvo::Dialogs {
   public:
-    std::optional<QString> open_file(QWidget*, const QString&, const QStringList&,
-                                     const QString&) override {
+    std::optional<QString> open_file(QWidget*, const QString&, const QStringList&) override {
         return std::nullopt;
     }
-    QStringList open_files(QWidget*, const QString&, const QStringList&, const QString&) override {
-        return {};
-    }
-    std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
+    std::optional<QString> choose_folder(QWidget*, const QString&) override { return std::nullopt; }
     void error_box(QWidget*, const QString& title, const QString& text) override {
         std::fprintf(stderr, "error box %s: %s\n", qPrintable(title), qPrintable(text));
         QApplication::exit(1);
