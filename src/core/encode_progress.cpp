@@ -196,13 +196,18 @@ void EncodeProgress::complete() {
     seconds_left_.reset();
 }
 
-std::string EncodeProgress::text() const {
+std::string EncodeProgress::phase_and_share() const {
     std::string out = phase_;
     if (fraction_) {
         const auto percent = static_cast<int>(std::floor(*fraction_ * 100.0));
         out += " \u00b7 " + std::to_string(percent) + "%";
-        if (seconds_left_) out += " \u00b7 " + clock_text(*seconds_left_) + " left";
     }
+    return out;
+}
+
+std::string EncodeProgress::text() const {
+    std::string out = phase_and_share();
+    if (fraction_ && seconds_left_) out += " \u00b7 " + clock_text(*seconds_left_) + " left";
     return out;
 }
 

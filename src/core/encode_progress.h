@@ -23,6 +23,8 @@ class EncodeProgress {
     std::optional<double> seconds_left() const { return seconds_left_; }
     // "Pass 2 of 2 · 64% · 0:23 left", or fewer parts while they are not known.
     std::string text() const;
+    // The same without the time left: "Pass 2 of 2 · 64%".
+    std::string phase_and_share() const;
 
   private:
     void start_child(std::string_view command);

@@ -15,6 +15,7 @@
 #include "ui/job_link.h"
 #include "ui/look_page.h"
 #include "ui/qt_text.h"
+#include "ui/queue_page.h"
 #include "ui/theme.h"
 
 namespace tarvo {
@@ -62,6 +63,8 @@ App::App(std::unique_ptr<Dialogs> dialogs)
 
     _setup_style();
     _build_ui();
+    _build_keyboard();
+    _restore_settings();
 
     // A clip may be dropped anywhere on the window, the fields that take text drops included.
     setAcceptDrops(true);
@@ -83,6 +86,7 @@ App::~App() {
 bool App::job_running() const { return _link->worker_busy(); }
 
 void App::closeEvent(QCloseEvent* event) {
+    _window_closing();
     _stop_for_close();
     QMainWindow::closeEvent(event);
 }
@@ -116,12 +120,15 @@ void App::_build_ui() {
     nb->addTab(tab_convert, QStringLiteral("Converter"));
     nb->addTab(tab_presets, QStringLiteral("Presets"));
     nb->addTab(tab_advanced, QStringLiteral("Advanced"));
+    tab_queue = new QueuePage;
+    nb->addTab(tab_queue, QStringLiteral("Queue"));
     nb->setCurrentWidget(tab_convert);
     setCentralWidget(outer);
 
     _build_tab_convert();
     _build_tab_presets();
     _build_tab_advanced();
+    _build_tab_queue();
     // Built once the input field it follows is there.
     tab_look = new LookPage(input_var);
     nb->addTab(tab_look, QStringLiteral("Look"));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -9,11 +11,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/encode_progress.h"
 #include "core/media_probe.h"
 #include "core/stream_info.h"
+#include "ui/clip_plan.h"
 #include "ui/log_queue.h"
+#include "ui/settings_store.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -38,6 +43,7 @@ class Dialogs;
 class FFmpegJob;
 class JobLink;
 class LookPage;
+class QueuePage;
 class SpeedSpinBox;
 
 // The one window. The handlers are public so that tests can drive them directly.
@@ -54,10 +60,20 @@ class App : public QMainWindow {
     void _build_tab_convert();
     void _build_tab_presets();
     void _build_tab_advanced();
+    void _build_tab_queue();
+    // Shortcuts, the buttons' tooltips that name them, and the order of Tab through the form.
+    void _build_keyboard();
+    // The form, the dialogs' folders and the window's place as the last run left them.
+    void _restore_settings();
+    void _remember_settings() const;
     void _render_preset_info();
     void _apply_preset();
     void _browse_input();
     void _browse_folder();
+    // "Add clips…": the clips picked in the dialog join the queue.
+    void _add_clips();
+    // The clips join the queue, which is logged.
+    void _queue_clips(const QStringList& paths);
     // What a chosen or dropped clip does to the form: input and folder fields filled, the
     // clip probed and logged, its transparency shown beside the input field.
     void _use_input_file(const QString& path);
@@ -68,6 +84,10 @@ class App : public QMainWindow {
     void _preview();
     void _calculate_bitrate();
     void _start();
+    // "Convert all": the form read and checked once, as Start does, then every waiting clip
+    // of the queue converted with it, one after another.
+    void _convert_all();
+    // Ends the running conversion; in a queue, the clips after it stay waiting.
     void _stop();
     // A window being closed stops its job at once: children that have not ended within
     // close_kill_grace are killed, so that no encoder goes on without a window.
@@ -81,6 +101,8 @@ class App : public QMainWindow {
 
     // Whether a worker thread is still busy with a job of this window.
     bool job_running() const;
+    // Whether Convert all is at work, between its clips included.
+    bool queue_running() const { return _queue_run.has_value(); }
 
     // Creates and starts the thread that runs `work`, which must not keep the program alive,
     // and gives its id. Throws std::system_error when no thread can be had. Tests may
@@ -92,6 +114,7 @@ class App : public QMainWindow {
     QFrame* tab_presets = nullptr;
     QFrame* tab_advanced = nullptr;
     LookPage* tab_look = nullptr;
+    QueuePage* tab_queue = nullptr;
     QLabel* status_var = nullptr;
     QPlainTextEdit* log_text = nullptr;
 
@@ -137,9 +160,17 @@ class App : public QMainWindow {
 
   private:
     void _build_progress(QStatusBar* bar);
+    // The form, the dialogs' folders and the window's place as they are now.
+    RememberedSettings _settings_now() const;
+    // What a closing window does before it goes: it remembers the settings, and a queue that
+    // runs takes no further clip.
+    void _window_closing();
     // Whether the drop names a local file, which the window takes; accepts or refuses it.
     bool _judge_drag(QDropEvent* event);
-    void _drop(QDropEvent* event);
+    // `to_queue`: the drop landed on the Queue tab, where every clip joins the list.
+    void _drop(QDropEvent* event, bool to_queue);
+    // Whether a point of the window lies on the Queue tab while it is shown.
+    bool _over_queue(const QPointF& at) const;
     // Asks ffprobe whether the input carries transparency and shows the answer beside the
     // input field; gives the log line owed for an opaque input, if any.
     std::string _check_input_alpha(const std::string& input);
@@ -159,6 +190,26 @@ class App : public QMainWindow {
     std::optional<ProbeResult> _probe_input(const std::string& input);
     // The audio bitrate field as a whole number, 192 when it does not read.
     std::int64_t _audio_kbps() const;
+    // The target field as a decimal number; when it does not read, the box has been shown.
+    std::optional<double> _target_mb();
+    static std::string _field_text(const QLineEdit* field);
+    // Each shows its box when it fails.
+    bool _tools_present();
+    bool _make_output_folder(const std::filesystem::path& folder);
+    // The form's checks that every conversion makes, in Start's order, each with its box.
+    // Start passes its clip, which is probed where that order wants it (for the target size)
+    // and whose bitrate is written into the video bitrate field; Convert all passes none.
+    std::optional<FormChoices> _read_form(const std::string* clip);
+    // Switches the window to a running conversion, logs its parameters and starts the worker
+    // that runs it; the worker's end comes back to _finalize.
+    void _launch(ClipPlan plan);
+    // The queue's next waiting clip: its output named, its plan made and launched; one that
+    // cannot be converted is marked failed and the one after it is tried. With none left, or
+    // after a stop, the queue ends.
+    void _queue_next();
+    // The running clip of the queue has ended: with the size of its output when it was made.
+    void _queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent);
+    void _end_queue();
     struct TargetBitrate {
         double target_mb;
         std::int64_t video_kbps;
@@ -169,6 +220,10 @@ class App : public QMainWindow {
                                                      std::int64_t audio_kbps);
 
     std::unique_ptr<Dialogs> _dialogs;
+    // Where each file dialog opens: the folder it was last left in.
+    QString _input_dialog_folder;
+    QString _folder_dialog_folder;
+    QString _queue_dialog_folder;
     // Shared so that a job's log callback may outlive the window.
     std::shared_ptr<LogQueue> _log_queue = std::make_shared<LogQueue>();
     // Entries taken from the queue that a drain cut short has not shown yet.
@@ -188,6 +243,20 @@ class App : public QMainWindow {
     std::thread::id _worker_thread;
     // Cut by the destructor, so that a worker outliving the window never reaches it.
     std::shared_ptr<JobLink> _link;
+
+    // A Convert all at work: the settings it started with, what it has made so far.
+    struct QueueRun {
+        FormChoices form;
+        // The save folder; each clip's own folder when the field was empty.
+        std::optional<std::filesystem::path> folder;
+        // Outputs named for earlier clips of this run, which later ones must not take.
+        std::vector<std::filesystem::path> taken;
+        int done = 0;
+        int failed = 0;
+        int stopped = 0;
+        bool stopping = false;
+    };
+    std::optional<QueueRun> _queue_run;
 };
 
 }  // namespace tarvo

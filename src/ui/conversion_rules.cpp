@@ -47,6 +47,23 @@ std::string output_name_for(const std::string& input, const std::string& name) {
 
 fs::path output_path_for(const fs::path& folder, const std::string& name) { return folder / name; }
 
+std::optional<fs::path> free_output_path(const fs::path& folder, const std::string& stem,
+                                         const std::vector<fs::path>& taken) {
+    constexpr int kMostTries = 10000;
+    for (int n = 1; n <= kMostTries; ++n) {
+        const std::string suffix = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
+        fs::path candidate = folder / (stem + suffix + ".webm");
+        std::error_code ec;
+        // Anything there, even a dangling link, or what cannot be looked at, is taken.
+        const fs::file_status status = fs::symlink_status(candidate, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) continue;
+        if (fs::exists(status)) continue;
+        if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;
+        return candidate;
+    }
+    return std::nullopt;
+}
+
 bool names_same_file(const fs::path& input, const fs::path& output) {
     std::error_code ec;
     if (!fs::exists(output, ec) || ec) return false;

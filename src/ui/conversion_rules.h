@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo {
 
@@ -26,6 +27,12 @@ std::string output_name_for(const std::string& input, const std::string& name);
 
 // The folder joined with the name; a name that is an absolute path stands alone.
 std::filesystem::path output_path_for(const std::filesystem::path& folder, const std::string& name);
+
+// "{stem}.webm" in `folder`, or "{stem} (2).webm", "{stem} (3).webm"… when a file of that
+// name exists or `taken` holds it; nothing when no free name is found among the first 10000.
+std::optional<std::filesystem::path> free_output_path(
+    const std::filesystem::path& folder, const std::string& stem,
+    const std::vector<std::filesystem::path>& taken);
 
 // Whether `output` names the very file `input` is (hard links, symbolic links and other
 // spellings included). Never throws; anything that cannot be told counts as different.

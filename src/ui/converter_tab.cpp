@@ -189,11 +189,10 @@ void App::_sync_ui_states() {
 }
 
 void App::_browse_input() {
-    const auto chosen =
-        _dialogs->open_file(this, QStringLiteral("Select input video"),
-                            {QStringLiteral("Video files (*.mov *.mp4 *.mkv *.webm *.avi)"),
-                             QStringLiteral("All files (*.*)")});
+    const auto chosen = _dialogs->open_file_in(this, QStringLiteral("Select input video"),
+                                               clip_file_filters(), _input_dialog_folder);
     if (!chosen || chosen->isEmpty()) return;
+    _input_dialog_folder = dialog_folder_of(*chosen);
     _use_input_file(*chosen);
 }
 
@@ -218,8 +217,10 @@ void App::_use_input_file(const QString& chosen) {
 }
 
 void App::_browse_folder() {
-    const auto chosen = _dialogs->choose_folder(this, QStringLiteral("Choose output folder"));
+    const auto chosen = _dialogs->choose_folder_in(this, QStringLiteral("Choose output folder"),
+                                                   _folder_dialog_folder);
     if (!chosen || chosen->isEmpty()) return;
+    _folder_dialog_folder = *chosen;
     folder_var->setText(*chosen);
 }
 

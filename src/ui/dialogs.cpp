@@ -1,25 +1,66 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace tarvo {
 
 Dialogs::~Dialogs() = default;
 
+std::optional<QString> Dialogs::open_file_in(QWidget* parent, const QString& title,
+                                             const QStringList& filters, const QString&) {
+    return open_file(parent, title, filters);
+}
+
+std::optional<QString> Dialogs::choose_folder_in(QWidget* parent, const QString& title,
+                                                 const QString&) {
+    return choose_folder(parent, title);
+}
+
+QStringList Dialogs::open_files_in(QWidget* parent, const QString& title,
+                                   const QStringList& filters, const QString& folder) {
+    const std::optional<QString> one = open_file_in(parent, title, filters, folder);
+    if (!one || one->isEmpty()) return {};
+    return {*one};
+}
+
+QStringList clip_file_filters() {
+    return {QStringLiteral("Video files (*.mov *.mp4 *.mkv *.webm *.avi)"),
+            QStringLiteral("All files (*.*)")};
+}
+
+QString dialog_folder_of(const QString& chosen) { return QFileInfo(chosen).absolutePath(); }
+
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& title,
                                             const QStringList& filters) {
+    return open_file_in(parent, title, filters, QString());
+}
+
+std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& title) {
+    return choose_folder_in(parent, title, QString());
+}
+
+std::optional<QString> QtDialogs::open_file_in(QWidget* parent, const QString& title,
+                                               const QStringList& filters, const QString& folder) {
     QString selected = filters.value(0);
     const QString path =
-        QFileDialog::getOpenFileName(parent, title, QString(), filters.join(";;"), &selected);
+        QFileDialog::getOpenFileName(parent, title, folder, filters.join(";;"), &selected);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
-std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& title) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder;
+std::optional<QString> QtDialogs::choose_folder_in(QWidget* parent, const QString& title,
+                                                   const QString& folder) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, folder);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+QStringList QtDialogs::open_files_in(QWidget* parent, const QString& title,
+                                     const QStringList& filters, const QString& folder) {
+    QString selected = filters.value(0);
+    return QFileDialog::getOpenFileNames(parent, title, folder, filters.join(";;"), &selected);
 }
 
 void QtDialogs::error_box(QWidget* parent, const QString& title, const QString& text) {

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "ui/app.h"
-#include "ui/qt_text.h"
+#include "ui/queue_page.h"
 
 namespace tarvo {
 namespace {
@@ -39,20 +39,26 @@ void App::dragEnterEvent(QDragEnterEvent* event) { _judge_drag(event); }
 
 void App::dragMoveEvent(QDragMoveEvent* event) { _judge_drag(event); }
 
-void App::dropEvent(QDropEvent* event) { _drop(event); }
+void App::dropEvent(QDropEvent* event) { _drop(event, _over_queue(event->position())); }
 
-void App::_drop(QDropEvent* event) {
+bool App::_over_queue(const QPointF& at) const {
+    return tab_queue->isVisible() &&
+           tab_queue->rect().contains(tab_queue->mapFrom(this, at.toPoint()));
+}
+
+void App::_drop(QDropEvent* event, bool to_queue) {
     const QStringList files = local_files(event->mimeData());
     if (files.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    if (files.size() > 1) {
-        _log("Only one clip at a time: took " + to_utf8(QFileInfo(files.front()).fileName()),
-             "warn");
+    if (files.size() == 1 && !to_queue) {
+        _use_input_file(files.front());
+        return;
     }
-    _use_input_file(files.front());
+    _queue_clips(files);
+    nb->setCurrentWidget(tab_queue);
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
@@ -63,7 +69,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         auto* drop = static_cast<QDropEvent*>(event);
         if (!local_files(drop->mimeData()).isEmpty()) {
             if (type == QEvent::Drop) {
-                _drop(drop);
+                _drop(drop, false);
             } else {
                 _judge_drag(drop);
             }

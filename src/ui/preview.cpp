@@ -39,15 +39,18 @@ std::int64_t App::_audio_kbps() const {
     return parse_whole(to_utf8(abit_entry->text())).value_or(192);
 }
 
+std::optional<double> App::_target_mb() {
+    const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
+    if (!target_mb) _error_box("Error", "Invalid target MB");
+    return target_mb;
+}
+
 std::optional<App::TargetBitrate> App::_bitrate_for_target(const std::string& input,
                                                            std::int64_t audio_kbps) {
     const std::optional<ProbeResult> probe = _probe_input(input);
     if (!probe) return std::nullopt;
-    const std::optional<double> target_mb = parse_decimal(to_utf8(target_entry->text()));
-    if (!target_mb) {
-        _error_box("Error", "Invalid target MB");
-        return std::nullopt;
-    }
+    const std::optional<double> target_mb = _target_mb();
+    if (!target_mb) return std::nullopt;
     return TargetBitrate{*target_mb, compute_video_bitrate_kbps_from_target_mb(
                                          *target_mb, probe->duration, audio_kbps)};
 }

@@ -8,6 +8,7 @@
 #include "ui/app.h"
 #include "ui/constants.h"
 #include "ui/qt_text.h"
+#include "ui/queue_page.h"
 #include "ui/theme.h"
 
 namespace tarvo {
@@ -54,6 +55,8 @@ void App::_begin_progress() {
 
 void App::_show_progress() {
     progress_text->setText(to_qstring(_progress.text()));
+    if (_queue_run)
+        tab_queue->show_running(converting_status(to_qstring(_progress.phase_and_share())));
     if (const std::optional<double> fraction = _progress.fraction()) {
         progress_bar->setRange(0, kBarSteps);
         progress_bar->setValue(static_cast<int>(std::lround(*fraction * kBarSteps)));

@@ -3,8 +3,11 @@
 // environment. Every variable may carry a suffix that applies to one kind of run only:
 // _PASS1 / _PASS2 (argv holds "-pass N"), _FORMAT (argv holds "format=duration"),
 // _VERSION (argv[1] is "-version"), and last _FFPROBE (run under the name ffprobe, for
-// any other call); the suffixed variable wins over the plain one. When FAKE_ARGS_FILE is
-// set, the suffix _RUN<n> (n counts the runs recorded in that file, from 1) wins over all.
+// any other call); the suffixed variable wins over the plain one. When FAKE_MATCH is set and
+// some argument contains its text, the run also takes the variables with _MATCH after the
+// kind's suffix (FAKE_EXIT_PASS1_MATCH) or alone (FAKE_EXIT_MATCH), in that order, before
+// the others. When FAKE_ARGS_FILE is set, the suffix _RUN<n> (n counts the runs recorded in
+// that file, from 1) wins over all.
 //
 //   FAKE_OUT, FAKE_ERR  text for standard output / standard error; \n \r \t \\ \xHH escapes
 //   FAKE_EXIT           exit code (default 0)
@@ -52,13 +55,27 @@ std::string run_suffix(const std::vector<std::string>& args) {
     return "";
 }
 
+bool args_match(const std::vector<std::string>& args) {
+    const char* match = std::getenv("FAKE_MATCH");
+    if (!match || !*match) return false;
+    return std::any_of(args.begin() + 1, args.end(),
+                       [&](const std::string& a) { return a.find(match) != std::string::npos; });
+}
+
 std::string suffix;
 std::string run_number_suffix;
+bool matched = false;
 
 const char* var(const char* name) {
     if (!run_number_suffix.empty()) {
         const std::string this_run = std::string(name) + run_number_suffix;
         if (const char* v = std::getenv(this_run.c_str())) return v;
+    }
+    if (matched) {
+        for (const std::string& tail : {suffix + "_MATCH", std::string("_MATCH")}) {
+            const std::string matching = std::string(name) + tail;
+            if (const char* v = std::getenv(matching.c_str())) return v;
+        }
     }
     const std::string specific = std::string(name) + suffix;
     if (const char* v = std::getenv(specific.c_str())) return v;
@@ -151,6 +168,7 @@ void hang() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     suffix = run_suffix(args);
+    matched = args_match(args);
 
     if (const char* file = var("FAKE_ARGS_FILE")) {
         run_number_suffix = run_number_of(file);

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/child_process.h"
 
@@ -69,11 +70,12 @@ void FakeTools::set(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
-ScopedPath::ScopedPath(const std::string& value) : old_(get_env("PATH")) {
-    ::setenv("PATH", value.c_str(), 1);
+ScopedEnv::ScopedEnv(std::string name, const std::string& value)
+    : name_(std::move(name)), old_(get_env(name_)) {
+    ::setenv(name_.c_str(), value.c_str(), 1);
 }
 
-ScopedPath::~ScopedPath() { restore_env("PATH", old_); }
+ScopedEnv::~ScopedEnv() { restore_env(name_, old_); }
 
 void run_ffmpeg(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ffmpeg",    "-hide_banner", "-nostdin",

@@ -42,16 +42,23 @@ class FakeTools {
     std::map<std::string, std::optional<std::string>> old_vars_;
 };
 
-// Sets PATH for the lifetime of the object.
-class ScopedPath {
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
   public:
-    explicit ScopedPath(const std::string& value);
-    ~ScopedPath();
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   private:
+    std::string name_;
     std::optional<std::string> old_;
+};
+
+// Sets PATH for the lifetime of the object.
+class ScopedPath : public ScopedEnv {
+  public:
+    explicit ScopedPath(const std::string& value) : ScopedEnv("PATH", value) {}
 };
 
 // The stand-in tool program.

@@ -90,6 +90,18 @@ TEST(SameFile, SeesThroughLinksAndSpellingsOnly) {
     EXPECT_FALSE(names_same_file(clip, fs::path(std::string(5000, 'p'))));
 }
 
+TEST(FreeOutputPath, SkipsEveryNameThatIsTakenInAnyWay) {
+    TempDir dir;
+    std::ofstream(dir / "clip.webm") << "x";
+    fs::create_directory(dir / "clip (2).webm");
+    fs::create_symlink(dir / "nowhere", dir / "clip (3).webm");
+    const std::vector<fs::path> taken = {dir / "clip (4).webm", dir / "other.webm"};
+    EXPECT_EQ(free_output_path(dir.path(), "clip", taken), dir / "clip (5).webm");
+    EXPECT_EQ(free_output_path(dir.path(), "other", taken), dir / "other (2).webm");
+    EXPECT_EQ(free_output_path(dir.path(), "alert.final", {}), dir / "alert.final.webm");
+    EXPECT_EQ(free_output_path(dir.path(), "clip", {}), dir / "clip (4).webm");
+}
+
 TEST(FindResolution, TakesTheExactLabelOnly) {
     ASSERT_NE(find_resolution("1280x720"), nullptr);
     EXPECT_EQ(find_resolution("1280x720")->size->width, 1280);

@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
 
 #include "test_support.h"
+#include "ui/queue_page.h"
 #include "ui_fixture.h"
 
 namespace tarvo::test {
@@ -91,26 +93,53 @@ TEST_F(DropTest, AFileDroppedAnywhereIsTakenAsBrowseTakesIt) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(DropTest, OfSeveralFilesTheFirstIsTakenWithAWarning) {
+TEST_F(DropTest, SeveralFilesAllJoinTheQueueWhichComesToTheFront) {
     clear_form();
-    const auto mime = files({opaque_, clip_});
+    const fs::path third = folder_ / "third.webm";
+    fs::copy_file(clip_, third);
+    const auto mime = files({opaque_, clip_, third});
     EXPECT_TRUE(drag_enter(app.get(), *mime));
     EXPECT_TRUE(drop(app.get(), *mime));
-    EXPECT_EQ(app->input_var->text(), q(opaque_));
-    EXPECT_EQ(log_lines(),
-              QStringList({"[!] Only one clip at a time: took opaque.mp4", "Detected: 0.40s, 64x36",
-                           "[!] No alpha channel in the input (yuv420p): the output will be "
-                           "opaque"}));
-    EXPECT_EQ(app->alpha_info->text(),
-              QStringLiteral("Alpha: none (yuv420p), the output will be opaque"));
+    EXPECT_EQ(log_lines(), QStringList({"Added 3 clips to the queue"}));
+    EXPECT_EQ(app->nb->currentWidget(), app->tab_queue);
+    EXPECT_EQ(queue_rows(), QStringList({"opaque.mp4|Waiting|", "alert \"one\".mov|Waiting|",
+                                         "third.webm|Waiting|"}));
+    // The form is left as it was: no clip of the pack is the form's.
+    EXPECT_EQ(app->input_var->text(), QStringLiteral("typed.mov"));
+    EXPECT_EQ(app->folder_var->text(), QStringLiteral("/typed"));
+    EXPECT_EQ(app->alpha_info->text(), QString());
 
-    // A folder before the file is no clip: the file is the one taken, and alone.
+    // Another pack, dropped on the Converter tab, joins the end of the list.
+    app->nb->setCurrentWidget(app->tab_convert);
+    const auto two = files({clip_, opaque_});
+    EXPECT_TRUE(drag_enter(app->log_text->viewport(), *two));
+    EXPECT_TRUE(drop(app->log_text->viewport(), *two));
+    EXPECT_EQ(log_lines().last(), QStringLiteral("Added 2 clips to the queue"));
+    EXPECT_EQ(queue_rows().size(), 5);
+    EXPECT_EQ(app->nb->currentWidget(), app->tab_queue);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(DropTest, OneClipFillsTheFormUnlessItLandsOnTheQueue) {
+    // A folder beside the file is no clip: the file is taken alone, into the form.
     clear_form();
     const auto mixed = files({folder_, clip_});
     EXPECT_TRUE(drag_enter(app.get(), *mixed));
     EXPECT_TRUE(drop(app.get(), *mixed));
     EXPECT_EQ(app->input_var->text(), q(clip_));
     EXPECT_EQ(log_lines(), QStringList({"Detected: 0.40s, 64x36"}));
+    EXPECT_TRUE(queue_rows().isEmpty());
+    EXPECT_EQ(app->nb->currentWidget(), app->tab_convert);
+
+    // Dropped on the list itself, one clip joins the list.
+    clear_form();
+    app->nb->setCurrentWidget(app->tab_queue);
+    const auto one = files({opaque_});
+    EXPECT_TRUE(drag_enter(app->tab_queue->view->viewport(), *one));
+    EXPECT_TRUE(drop(app->tab_queue->view->viewport(), *one));
+    EXPECT_EQ(log_lines(), QStringList({"Added 1 clip to the queue"}));
+    EXPECT_EQ(queue_rows(), QStringList({"opaque.mp4|Waiting|"}));
+    EXPECT_EQ(app->input_var->text(), QStringLiteral("typed.mov"));
 }
 
 TEST_F(DropTest, ADropWithoutALocalFileIsRefusedAndChangesNothing) {

@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include <QAbstractItemView>
 #include <QDeadlineTimer>
 #include <QTest>
 
@@ -11,6 +12,10 @@ void UiTest::SetUp() {
     app = std::make_unique<App>(std::make_unique<AnsweringDialogs>(dialogs));
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+}
+
+std::filesystem::path UiTest::settings_file() const {
+    return config_home / "Alvenna" / "Tarvo Studio.conf";
 }
 
 QString q(const std::filesystem::path& path) { return path_text(path); }
@@ -30,6 +35,19 @@ QStringList UiTest::boxes() const {
     QStringList shown;
     for (const auto& box : dialogs.boxes) shown << box.kind + "|" + box.title + "|" + box.text;
     return shown;
+}
+
+QStringList UiTest::queue_rows() const {
+    const QAbstractItemModel* model = find<QAbstractItemView>("queue_view")->model();
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            cells << model->index(row, column).data().toString();
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 bool wait_for(const std::function<bool()>& done, int timeout_ms) {

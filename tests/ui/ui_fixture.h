@@ -10,14 +10,19 @@
 #include <ostream>
 
 #include "answering_dialogs.h"
+#include "test_support.h"
 #include "ui/app.h"
 
 namespace tarvo::test {
 
-// A shown window whose dialogs the test answers.
+// A shown window whose dialogs the test answers. Its remembered settings live in a folder of
+// the test's own (XDG_CONFIG_HOME), so none pass between tests or into the user's.
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override;
+
+    // Where the window keeps its settings during this test.
+    std::filesystem::path settings_file() const;
 
     template <class W>
     W* find(const char* name) const {
@@ -32,6 +37,11 @@ class UiTest : public ::testing::Test {
     // The boxes shown so far, each as "kind|title|text".
     QStringList boxes() const;
 
+    // Each row of the Queue tab's list as "clip|status|output".
+    QStringList queue_rows() const;
+
+    TempDir config_home;
+    ScopedEnv config_home_env{"XDG_CONFIG_HOME", config_home.path().string()};
     AnsweringDialogs::Record dialogs;
     std::unique_ptr<App> app;
 };

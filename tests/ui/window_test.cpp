@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,15 +47,17 @@ TEST_F(WindowTest, OpensWithTitleSizeStatusAndConverterInFront) {
 
     auto* nb = find<QTabWidget>("nb");
     ASSERT_NE(nb, nullptr);
-    ASSERT_EQ(nb->count(), 4);
+    ASSERT_EQ(nb->count(), 5);
     EXPECT_EQ(nb->tabText(0), QStringLiteral("Converter"));
     EXPECT_EQ(nb->tabText(1), QStringLiteral("Presets"));
     EXPECT_EQ(nb->tabText(2), QStringLiteral("Advanced"));
-    EXPECT_EQ(nb->tabText(3), QStringLiteral("Look"));
+    EXPECT_EQ(nb->tabText(3), QStringLiteral("Queue"));
+    EXPECT_EQ(nb->tabText(4), QStringLiteral("Look"));
     EXPECT_EQ(nb->widget(0)->objectName(), QStringLiteral("tab_convert"));
     EXPECT_EQ(nb->widget(1)->objectName(), QStringLiteral("tab_presets"));
     EXPECT_EQ(nb->widget(2)->objectName(), QStringLiteral("tab_advanced"));
-    EXPECT_EQ(nb->widget(3)->objectName(), QStringLiteral("tab_look"));
+    EXPECT_EQ(nb->widget(3)->objectName(), QStringLiteral("tab_queue"));
+    EXPECT_EQ(nb->widget(4)->objectName(), QStringLiteral("tab_look"));
     EXPECT_EQ(nb->currentWidget()->objectName(), QStringLiteral("tab_convert"));
 }
 
@@ -74,10 +77,13 @@ TEST_F(WindowTest, EveryNamedWidgetCarriesItsObjectName) {
     for (const char* name : {"keep_res_var", "use_target_var", "twopass_var", "rowmt_var"}) {
         EXPECT_NE(find<QCheckBox>(name), nullptr) << name;
     }
-    for (const char* name : {"browse_input_btn", "browse_folder_btn", "preview_btn",
-                             "calculate_btn", "start_btn", "stop_btn"}) {
+    for (const char* name :
+         {"browse_input_btn", "browse_folder_btn", "preview_btn", "calculate_btn", "start_btn",
+          "stop_btn", "queue_add_btn", "queue_remove_btn", "queue_clear_btn", "queue_start_btn",
+          "queue_stop_btn"}) {
         EXPECT_NE(find<QPushButton>(name), nullptr) << name;
     }
+    EXPECT_NE(find<QAbstractItemView>("queue_view"), nullptr);
     EXPECT_EQ(find<QComboBox>("res_choice"), app->res_combo);
     EXPECT_EQ(find<QSpinBox>("speed_var"), app->speed_spin);
     EXPECT_EQ(find<QPlainTextEdit>("log_text"), app->log_text);

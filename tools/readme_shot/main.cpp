@@ -2,10 +2,13 @@
 // on the input field, and one in the middle of converting it with the default form, once the
 // status bar shows the pass, its share and the time left. With --look, the Look page instead:
 // the clip dropped on it before any conversion, and the same frame once the default form
-// (at speed 8) has converted it. Run under a display (Xvfb).
+// (at speed 8) has converted it. With --queue, a pack of clips is dropped on the window and
+// converted with Convert all: one picture of the Queue tab while the second clip is
+// converting, one once the queue has finished. Run under a display (Xvfb).
 //
 //   tarvo_readme_shot CLIP CONVERTING_PNG [DROPPED_PNG]
 //   tarvo_readme_shot --look CLIP BEFORE_PNG AFTER_PNG
+//   tarvo_readme_shot --queue RUNNING_PNG FINISHED_PNG CLIP CLIP...
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +33,7 @@
 #include "ui/frame_pane.h"
 #include "ui/job_link.h"
 #include "ui/look_page.h"
+#include "ui/queue_page.h"
 #include "ui/speed_spin_box.h"
 
 namespace {
@@ -49,10 +54,12 @@ class PrintingDialogs : public tarvo::Dialogs {
     }
 };
 
-// What a file manager hands over when the clip is dropped on `target`.
-void drop_file(QWidget* target, const QString& path) {
+// What a file manager hands over when the clips are dropped on `target`.
+void drop_files(QWidget* target, const QStringList& paths) {
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
     const QPoint at(target->width() / 2, target->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -93,7 +100,7 @@ int look_shots(tarvo::App& app, const QString& clip, const QString& before_png,
             case Step::drop:
                 if (ticks < 10) return;  // the window is mapped and painted
                 app.nb->setCurrentWidget(page);
-                drop_file(&app, clip);
+                drop_files(&app, {clip});
                 step = Step::before;
                 return;
             case Step::before:
@@ -121,6 +128,63 @@ int look_shots(tarvo::App& app, const QString& clip, const QString& before_png,
     });
 }
 
+void print_queue(const tarvo::App& app) {
+    const QAbstractItemModel* model = app.tab_queue->model;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            cells << model->index(row, column).data().toString();
+        }
+        std::fprintf(stderr, "  %s\n", qPrintable(cells.join(QStringLiteral(" | "))));
+    }
+}
+
+// The pack dropped on the window, converted with Convert all, pictured twice; the event
+// loop's exit status.
+int queue_shots(tarvo::App& app, const QString& running_png, const QString& finished_png,
+                const QStringList& clips) {
+    const QRegularExpression converting(
+        QStringLiteral("^Converting \u00b7 Pass 2 of 2 \u00b7 \\d+%$"));
+    enum class Step { drop, dropped, running, finishing } step = Step::drop;
+    return run_ticking(app, [&](int& ticks) {
+        switch (step) {
+            case Step::drop:
+                if (ticks < 10) return;
+                drop_files(&app, clips);
+                step = Step::dropped;
+                ticks = 0;
+                return;
+            case Step::dropped:
+                if (ticks < 5) return;
+                app.tab_queue->start_btn->click();
+                step = Step::running;
+                return;
+            case Step::running: {
+                const QAbstractItemModel* model = app.tab_queue->model;
+                const QString second =
+                    model->index(1, tarvo::QueuePage::status_column).data().toString();
+                if (converting.match(second).hasMatch()) {
+                    print_queue(app);
+                    if (!save_shot(app, running_png)) QApplication::exit(1);
+                    step = Step::finishing;
+                } else if (!app.queue_running() || ticks > 12000) {
+                    std::fprintf(stderr, "the queue ended before the picture\n");
+                    print_queue(app);
+                    QApplication::exit(1);
+                }
+                return;
+            }
+            case Step::finishing:
+                if (app.queue_running()) return;
+                // The last lines reach the log view first.
+                app._poll_log_queue();
+                print_queue(app);
+                QApplication::exit(save_shot(app, finished_png) ? 0 : 1);
+                return;
+        }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -132,8 +196,21 @@ int main(int argc, char* argv[]) {
                                                          QString::fromLocal8Bit(argv[3]),
                                                          QString::fromLocal8Bit(argv[4])));
     }
+    if (argc >= 6 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--queue")) {
+        QApplication application(argc, argv);
+        tarvo::App app(std::make_unique<PrintingDialogs>());
+        app.show();
+        QStringList clips;
+        for (int i = 4; i < argc; ++i) clips << QString::fromLocal8Bit(argv[i]);
+        return tarvo::finish_after_event_loop(queue_shots(app, QString::fromLocal8Bit(argv[2]),
+                                                          QString::fromLocal8Bit(argv[3]), clips));
+    }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: %s CLIP CONVERTING_PNG [DROPPED_PNG]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s CLIP CONVERTING_PNG [DROPPED_PNG]\n"
+                     "       %s --look CLIP BEFORE_PNG AFTER_PNG\n"
+                     "       %s --queue RUNNING_PNG FINISHED_PNG CLIP CLIP...\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
@@ -151,7 +228,7 @@ int main(int argc, char* argv[]) {
         switch (step) {
             case Step::drop:
                 if (ticks < 10) return;  // the window is mapped and painted
-                drop_file(app.input_var, clip);
+                drop_files(app.input_var, {clip});
                 step = Step::dropped;
                 ticks = 0;
                 return;

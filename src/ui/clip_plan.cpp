@@ -1,0 +1,107 @@
+#include "ui/clip_plan.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <system_error>
+
+#include "core/size_math.h"
+#include "encode/temporary_output.h"
+#include "ui/conversion_rules.h"
+
+namespace tarvo {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes free for an ordinary user on the file system that holds `folder`; nothing when the
+// system does not say.
+std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return space.available;
+}
+
+std::int64_t saturated(std::uintmax_t n) {
+    return static_cast<std::int64_t>(
+        std::min<std::uintmax_t>(n, std::numeric_limits<std::int64_t>::max()));
+}
+
+}  // namespace
+
+std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const fs::path& output,
+                                                std::string& error) {
+    // The encoder writes beside the output and the result takes its name only when it is
+    // whole, so an earlier file survives a stop or a failure. Making that file now also
+    // finds an unwritable folder before a whole first pass has been spent on it.
+    std::shared_ptr<TemporaryOutput> temporary;
+    try {
+        temporary = std::make_shared<TemporaryOutput>(output);
+    } catch (const std::system_error& e) {
+        error = "Cannot write to the output folder: " + e.code().message();
+        return nullptr;
+    }
+    // ffmpeg would truncate the very clip it is about to read.
+    if (names_same_file(input, output)) {
+        error = "Output file would overwrite the input file";
+        return nullptr;
+    }
+    return temporary;
+}
+
+std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& input,
+                                  const fs::path& output,
+                                  std::shared_ptr<TemporaryOutput> temporary, std::string& error) {
+    std::int64_t video_k = form.video_kbps.value_or(0);
+    std::optional<std::int64_t> size_limit;
+    // What the finished file will take on the disk, as far as it can be told beforehand.
+    std::optional<std::int64_t> needed_bytes;
+    if (form.target_mb) {
+        if (!form.video_kbps) {
+            try {
+                const ProbeResult probe = ffprobe_get_duration_and_resolution(input);
+                video_k = compute_video_bitrate_kbps_from_target_mb(*form.target_mb, probe.duration,
+                                                                    form.audio_kbps);
+            } catch (const std::exception& e) {
+                error = std::string("ffprobe failed: ") + e.what();
+                return std::nullopt;
+            }
+        }
+        needed_bytes = size_limit_bytes(*form.target_mb);
+        if (form.fit_target) size_limit = needed_bytes;
+    } else {
+        // Without a duration there is no estimate; the encoder then finds out for itself.
+        try {
+            const ProbeResult probe = ffprobe_get_duration_and_resolution(input);
+            needed_bytes =
+                size_limit_bytes(estimate_output_size_mb(probe.duration, video_k, form.audio_kbps));
+        } catch (const std::exception&) {
+            needed_bytes.reset();
+        }
+    }
+
+    const fs::path output_folder = temporary->path().parent_path();
+    if (const std::optional<std::uintmax_t> free = free_bytes(output_folder);
+        needed_bytes && free && saturated(*free) < *needed_bytes) {
+        error = "Not enough free space in " + output_folder.string() + ": about " +
+                human_size_bytes(*needed_bytes) + " needed, " + human_size_bytes(saturated(*free)) +
+                " free";
+        return std::nullopt;
+    }
+
+    EncodeSettings settings{
+        .input_path = fs::path(input).make_preferred(),
+        .output_path = temporary->path(),
+        .video_kbps = video_k,
+        .audio_kbps = form.audio_kbps,
+        .keep_resolution = form.keep_resolution,
+        .resolution_override = form.resolution_override,
+        .two_pass = form.two_pass,
+        .speed = form.speed,
+        .row_mt = form.row_mt,
+    };
+    return ClipPlan{std::move(settings), output, std::move(temporary), size_limit};
+}
+
+}  // namespace tarvo

@@ -1,0 +1,109 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include "core/number_text.h"
+#include "ui/app.h"
+#include "ui/conversion_rules.h"
+#include "ui/folder_of.h"
+#include "ui/qt_text.h"
+#include "ui/queue_page.h"
+
+namespace tarvo {
+namespace fs = std::filesystem;
+
+void App::_convert_all() {
+    // Start's button stays disabled from a launch until its end has been reported, which may
+    // come a moment after the worker is done.
+    if (_queue_run || job_running() || !start_btn->isEnabled()) return;
+    if (!tab_queue->has_waiting()) {
+        _log("No clips are waiting in the queue", "warn");
+        return;
+    }
+    if (!_tools_present()) return;
+    // The form as it is now serves the whole run; later edits reach only the next one.
+    std::optional<fs::path> folder;
+    if (const std::string text = _field_text(folder_var); !text.empty()) {
+        folder = fs::path(text);
+        if (!_make_output_folder(*folder)) return;
+    }
+    const std::optional<FormChoices> form = _read_form(nullptr);
+    if (!form) return;
+
+    _queue_run.emplace();
+    _queue_run->form = *form;
+    _queue_run->folder = folder;
+    start_btn->setEnabled(false);
+    stop_btn->setEnabled(true);
+    tab_queue->set_busy(true, true);
+    status_var->setText(QStringLiteral("Running\u2026"));
+    _queue_next();
+}
+
+void App::_queue_next() {
+    if (!_queue_run) return;
+    QueueRun& queue = *_queue_run;
+    while (!queue.stopping) {
+        const std::optional<QueuePage::Clip> clip = tab_queue->take_next();
+        if (!clip) break;
+        const std::string input = path_bytes(clip->path);
+        std::string error;
+        std::optional<ClipPlan> plan;
+        if (!names_something(input)) {
+            error = "Input file not found";
+        } else {
+            const fs::path folder = queue.folder ? *queue.folder : folder_of(input);
+            const std::string stem = fs::path(input).stem().string();
+            std::optional<fs::path> output;
+            if (names_same_file(input, folder / (stem + ".webm"))) {
+                error = "Output file would overwrite the input file";
+            } else if (output = free_output_path(folder, stem, queue.taken); !output) {
+                error = "No free name for the output in " + folder.string();
+            } else {
+                queue.taken.push_back(*output);
+                tab_queue->show_running(converting_status(QString()), path_text(*output));
+                std::shared_ptr<TemporaryOutput> temporary = prepare_output(input, *output, error);
+                if (temporary) plan = plan_clip(queue.form, input, *output, temporary, error);
+            }
+        }
+        if (plan) {
+            _launch(std::move(*plan));
+            return;
+        }
+        // A clip that cannot be converted ends here; the queue goes on with the next.
+        _log("Cannot convert " + fs::path(input).make_preferred().string() + ": " + error, "err");
+        ++queue.failed;
+        tab_queue->finish_running(failed_status());
+    }
+    _end_queue();
+}
+
+void App::_queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent) {
+    QueueRun& queue = *_queue_run;
+    if (size) {
+        ++queue.done;
+        tab_queue->finish_running(done_status(*size, transparent));
+    } else if (queue.stopping) {
+        ++queue.stopped;
+        tab_queue->finish_running(stopped_status());
+    } else {
+        ++queue.failed;
+        tab_queue->finish_running(failed_status());
+    }
+    // The next clip starts from the event loop, so that the window shows this one's end first.
+    QMetaObject::invokeMethod(this, &App::_queue_next, Qt::QueuedConnection);
+}
+
+void App::_end_queue() {
+    const QueueRun queue = *_queue_run;
+    _queue_run.reset();
+    stop_btn->setEnabled(false);
+    start_btn->setEnabled(true);
+    tab_queue->set_busy(false, false);
+    _log("Queue finished: " + whole_text(queue.done) + " done, " + whole_text(queue.failed) +
+         " failed, " + whole_text(queue.stopped) + " stopped");
+    status_var->setText(QStringLiteral("Ready"));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,88 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
+
+#include "ui/app.h"
+#include "ui/settings_store.h"
+#include "ui/speed_spin_box.h"
+
+namespace tarvo {
+namespace {
+
+// Whether a window whose frame starts at `position` could still be grabbed by its title bar:
+// the middle of its top edge lies on one of the screens as they are now.
+bool reachable(const QPoint& position, const QSize& size) {
+    const QPoint title(position.x() + size.width() / 2, position.y() + 10);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return screen->availableGeometry().contains(title);
+    });
+}
+
+}  // namespace
+
+RememberedSettings App::_settings_now() const {
+    RememberedSettings now;
+    now.output_name = output_var->text();
+    now.folder = folder_var->text();
+    now.keep_resolution = keep_res_var->isChecked();
+    now.resolution = res_combo->currentText();
+    now.speed = speed_spin->value();
+    now.use_target = use_target_var->isChecked();
+    now.target_mb = target_entry->text();
+    now.video_kbps = vbit_entry->text();
+    now.audio_kbps = abit_entry->text();
+    now.two_pass = twopass_var->isChecked();
+    now.row_mt = rowmt_var->isChecked();
+    now.fit_target = fit_target_var->isChecked();
+    now.preset = preset_combo->currentText();
+    now.input_dialog_folder = _input_dialog_folder;
+    now.folder_dialog_folder = _folder_dialog_folder;
+    now.queue_dialog_folder = _queue_dialog_folder;
+    now.maximized = isMaximized();
+    // A maximised window is remembered at the size and place it goes back to.
+    const QRect normal = now.maximized ? normalGeometry() : QRect(pos(), size());
+    if (normal.isValid()) {
+        now.window_size = normal.size();
+        now.window_position = normal.topLeft();
+    }
+    return now;
+}
+
+void App::_restore_settings() {
+    RememberedSettings kept = _settings_now();
+    kept.window_size.reset();
+    kept.window_position.reset();
+    read_remembered_settings(kept);
+
+    output_var->setText(kept.output_name);
+    folder_var->setText(kept.folder);
+    keep_res_var->setChecked(kept.keep_resolution);
+    res_combo->setCurrentText(kept.resolution);
+    speed_spin->setValue(kept.speed);
+    use_target_var->setChecked(kept.use_target);
+    target_entry->setText(kept.target_mb);
+    vbit_entry->setText(kept.video_kbps);
+    abit_entry->setText(kept.audio_kbps);
+    twopass_var->setChecked(kept.two_pass);
+    rowmt_var->setChecked(kept.row_mt);
+    fit_target_var->setChecked(kept.fit_target);
+    preset_combo->setCurrentText(kept.preset);
+    _input_dialog_folder = kept.input_dialog_folder;
+    _folder_dialog_folder = kept.folder_dialog_folder;
+    _queue_dialog_folder = kept.queue_dialog_folder;
+    _sync_ui_states();
+
+    if (kept.window_size) resize(kept.window_size->expandedTo(minimumSize()));
+    if (kept.window_position && reachable(*kept.window_position, size())) {
+        move(*kept.window_position);
+    }
+    if (kept.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void App::_remember_settings() const { write_remembered_settings(_settings_now()); }
+
+}  // namespace tarvo

@@ -1,0 +1,185 @@
+#include "ui/settings_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
+
+#include "core/number_text.h"
+#include "ui/constants.h"
+#include "ui/presets.h"
+#include "ui/qt_text.h"
+
+namespace tarvo {
+namespace {
+
+using Settings = RememberedSettings;
+
+// Far more than the file ever holds; anything larger is not ours to read.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+// A path or a field is never longer; a longer value is taken as damage.
+constexpr qsizetype kMaxTextChars = 4096;
+// Beyond any screen, but within what every window system takes.
+constexpr std::int64_t kMaxWindowSide = 16384;
+constexpr std::int64_t kMaxWindowOffset = 1'000'000;
+
+bool is_resolution_label(const QString& text) {
+    const std::string label = to_utf8(text);
+    return std::any_of(VIDEO_RES_PRESETS.begin(), VIDEO_RES_PRESETS.end(),
+                       [&](const ResolutionChoice& row) { return row.label == label; });
+}
+
+bool is_preset_name(const QString& text) { return find_preset(to_utf8(text)) != nullptr; }
+
+struct TextField {
+    const char* key;
+    QString Settings::*member;
+    // Whether a text that reads is also one the field can hold; any text when null.
+    bool (*allowed)(const QString&);
+};
+
+constexpr TextField kTextFields[] = {
+    {"form/output_name", &Settings::output_name, nullptr},
+    {"form/folder", &Settings::folder, nullptr},
+    {"form/resolution", &Settings::resolution, is_resolution_label},
+    {"form/target_mb", &Settings::target_mb, nullptr},
+    {"form/video_kbps", &Settings::video_kbps, nullptr},
+    {"form/audio_kbps", &Settings::audio_kbps, nullptr},
+    {"presets/chosen", &Settings::preset, is_preset_name},
+    {"dialogs/input_folder", &Settings::input_dialog_folder, nullptr},
+    {"dialogs/save_folder", &Settings::folder_dialog_folder, nullptr},
+    {"dialogs/queue_folder", &Settings::queue_dialog_folder, nullptr},
+};
+
+struct SwitchField {
+    const char* key;
+    bool Settings::*member;
+};
+
+constexpr SwitchField kSwitchFields[] = {
+    {"form/keep_resolution", &Settings::keep_resolution},
+    {"form/use_target", &Settings::use_target},
+    {"form/two_pass", &Settings::two_pass},
+    {"form/row_mt", &Settings::row_mt},
+    {"advanced/fit_target", &Settings::fit_target},
+    {"window/maximized", &Settings::maximized},
+};
+
+constexpr const char* kSpeedKey = "form/speed";
+constexpr const char* kWidthKey = "window/width";
+constexpr const char* kHeightKey = "window/height";
+constexpr const char* kXKey = "window/x";
+constexpr const char* kYKey = "window/y";
+
+// Only plain text counts: the INI reader also makes lists, byte arrays and decoded objects
+// of what it finds, none of which a field can hold.
+std::optional<QString> text_value(const QSettings& file, const char* key) {
+    const QVariant value = file.value(QLatin1String(key));
+    if (value.metaType().id() != QMetaType::QString) return std::nullopt;
+    QString text = value.toString();
+    if (text.size() > kMaxTextChars) return std::nullopt;
+    const bool has_control = std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (has_control) return std::nullopt;
+    return text;
+}
+
+// Values this process wrote itself come back as they were given (QSettings keeps them);
+// values read from the file are text.
+std::optional<bool> switch_value(const QSettings& file, const char* key) {
+    const QVariant value = file.value(QLatin1String(key));
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool();
+    const std::optional<QString> text = text_value(file, key);
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> whole_value(const QSettings& file, const char* key, std::int64_t lowest,
+                                        std::int64_t highest) {
+    const QVariant value = file.value(QLatin1String(key));
+    std::optional<std::int64_t> number;
+    if (value.metaType().id() == QMetaType::Int || value.metaType().id() == QMetaType::LongLong) {
+        number = value.toLongLong();
+    } else if (const std::optional<QString> text = text_value(file, key)) {
+        number = parse_whole(to_utf8(*text));
+    }
+    if (!number || *number < lowest || *number > highest) return std::nullopt;
+    return number;
+}
+
+// A file that cannot be a settings file of ours is not opened at all: a pipe or a device
+// would block the start, a huge file would stall it.
+bool readable_settings_file(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && info.size() <= kMaxFileBytes;
+}
+
+}  // namespace
+
+QString remembered_settings_file() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) return {};
+    return base + QStringLiteral("/Alvenna/Tarvo Studio.conf");
+}
+
+void read_remembered_settings(Settings& into) {
+    const QString path = remembered_settings_file();
+    if (path.isEmpty() || !readable_settings_file(path)) return;
+    const QSettings file(path, QSettings::IniFormat);
+
+    for (const TextField& field : kTextFields) {
+        const std::optional<QString> text = text_value(file, field.key);
+        if (text && (!field.allowed || field.allowed(*text))) into.*field.member = *text;
+    }
+    for (const SwitchField& field : kSwitchFields) {
+        if (const std::optional<bool> on = switch_value(file, field.key)) into.*field.member = *on;
+    }
+    if (const auto speed = whole_value(file, kSpeedKey, 0, 8)) {
+        into.speed = static_cast<int>(*speed);
+    }
+
+    const auto width = whole_value(file, kWidthKey, 1, kMaxWindowSide);
+    const auto height = whole_value(file, kHeightKey, 1, kMaxWindowSide);
+    if (width && height)
+        into.window_size = QSize(static_cast<int>(*width), static_cast<int>(*height));
+    const auto x = whole_value(file, kXKey, -kMaxWindowOffset, kMaxWindowOffset);
+    const auto y = whole_value(file, kYKey, -kMaxWindowOffset, kMaxWindowOffset);
+    if (x && y) into.window_position = QPoint(static_cast<int>(*x), static_cast<int>(*y));
+}
+
+bool write_remembered_settings(const Settings& from) {
+    const QString path = remembered_settings_file();
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) return false;
+    // Rather than have QSettings read it first, an oversized file is simply replaced.
+    if (info.exists() && info.size() > kMaxFileBytes && !QFile::remove(path)) return false;
+
+    QSettings file(path, QSettings::IniFormat);
+    // Whatever else the file held (damage, keys of no use) goes.
+    file.clear();
+    for (const TextField& field : kTextFields) {
+        file.setValue(QLatin1String(field.key), from.*field.member);
+    }
+    for (const SwitchField& field : kSwitchFields) {
+        file.setValue(QLatin1String(field.key), from.*field.member);
+    }
+    file.setValue(QLatin1String(kSpeedKey), from.speed);
+    if (from.window_size) {
+        file.setValue(QLatin1String(kWidthKey), from.window_size->width());
+        file.setValue(QLatin1String(kHeightKey), from.window_size->height());
+    }
+    if (from.window_position) {
+        file.setValue(QLatin1String(kXKey), from.window_position->x());
+        file.setValue(QLatin1String(kYKey), from.window_position->y());
+    }
+    file.sync();
+    // A format error only says what the old file was like; the new one has been written.
+    return file.status() != QSettings::AccessError;
+}
+
+}  // namespace tarvo
