@@ -21,7 +21,7 @@
 //   FAKE_PID_FILE       the tool's process number is appended to this file, one per line
 //   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
-//   FAKE_OUTPUT_BYTES   when set, the last argument (unless "-") is written as a file of
+//   FAKE_OUTPUT_BYTES   when set, the last argument (unless it begins with "-") is written as a file of
 //                       that many bytes
 //   FAKE_SPAN_FILE      each run appends "start PID INPUT" when it starts and "end PID INPUT"
 //                       when it ends by itself, INPUT being the argument after -i, or else
@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
         write_all(STDOUT_FILENO, out);
     }
     write_all(STDERR_FILENO, err);
-    if (const char* bytes = var("FAKE_OUTPUT_BYTES"); bytes && args.back() != "-") {
+    // An option last ("-version", or "-" for a pipe) names no file to write.
+    if (const char* bytes = var("FAKE_OUTPUT_BYTES"); bytes && !args.back().starts_with("-")) {
         write_file_of_size(args.back(), std::atoll(bytes));
     }
 
