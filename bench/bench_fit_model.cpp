@@ -2,11 +2,15 @@
 // each clip of fit_clips.cpp is encoded two-pass at a ladder of video bitrates (pass 1 once,
 // as the fitting reuses it), its colour and alpha read from the packet listing, and each
 // run's size is predicted from every run at a higher bitrate (up to four times higher), and
-// from every pair of them.
+// from every pair of them. Given the table that an earlier run printed, it reads the sizes
+// from there instead of encoding (the model can be changed and judged again in a moment).
+//   bench_fit_model [table]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,17 +78,24 @@ void print_spread(const char* what, const Spread& s) {
                 s.high);
 }
 
-}  // namespace
+using Ladder = std::vector<SizeObservation>;
 
-int main() {
+void print_row(const std::string& clip, const SizeObservation& o) {
+    std::printf("%-19s %6lld | %9lld %9lld %9lld %7lld | %6.3f %6.3f %7.4f\n", clip.c_str(),
+                static_cast<long long>(o.video_kbps), static_cast<long long>(o.total_bytes()),
+                static_cast<long long>(o.colour_bytes), static_cast<long long>(o.alpha_bytes),
+                static_cast<long long>(o.other_bytes), fill(o.colour_bytes, o),
+                fill(o.alpha_bytes, o), o.seconds);
+    std::fflush(stdout);
+}
+
+// Every clip's runs, from the highest bitrate down, encoded now.
+std::vector<std::pair<std::string, Ladder>> encode_ladders() {
     tarvo::test::TempDir work;
     tarvo::test::FakeTools env(std::vector<std::string>{});  // TMPDIR only; real tools on PATH
     tarvo::test::TempDir tmp;
     env.set("TMPDIR", tmp.path().string());
-
-    Spread one_held, one_over, two_held, two_over;
-    std::printf("%-19s %6s | %9s %9s %9s %7s | %6s %6s\n", "clip", "kb/s", "file", "colour",
-                "alpha", "other", "c/bud", "a/bud");
+    std::vector<std::pair<std::string, Ladder>> ladders;
     for (const tarvo::bench::FitClip& clip : tarvo::bench::fit_clips()) {
         const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const fs::path out = work / "out.webm";
@@ -93,22 +104,59 @@ int main() {
                                               tmp.path(), std::nullopt);
         };
         tarvo::test::run_ffmpeg(without_program(lines_at(ladder[0]).pass1));
-        std::vector<SizeObservation> runs;
+        Ladder runs;
         for (const std::int64_t kbps : ladder) {
             tarvo::test::run_ffmpeg(without_program(lines_at(kbps).pass2));
-            const SizeObservation o = observe(out, kbps);
-            runs.push_back(o);
-            std::printf("%-19s %6lld | %9lld %9lld %9lld %7lld | %6.3f %6.3f\n", clip.name,
-                        static_cast<long long>(kbps), static_cast<long long>(o.total_bytes()),
-                        static_cast<long long>(o.colour_bytes),
-                        static_cast<long long>(o.alpha_bytes),
-                        static_cast<long long>(o.other_bytes), fill(o.colour_bytes, o),
-                        fill(o.alpha_bytes, o));
-            std::fflush(stdout);
+            runs.push_back(observe(out, kbps));
+            print_row(clip.name, runs.back());
         }
         fs::remove(out);
         for (const auto& e : fs::directory_iterator(tmp.path())) fs::remove(e.path());
+        ladders.emplace_back(clip.name, std::move(runs));
+    }
+    return ladders;
+}
 
+// The same, from a table printed before: "clip kb/s | file colour alpha other | ... seconds".
+std::vector<std::pair<std::string, Ladder>> read_ladders(const char* table) {
+    std::ifstream in(table);
+    std::vector<std::pair<std::string, Ladder>> ladders;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t bar1 = line.find('|');
+        const std::size_t bar2 = line.find('|', bar1 + 1);
+        if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
+        std::string head = line.substr(0, bar1);
+        head.erase(head.find_last_not_of(' ') + 1);
+        const std::size_t split = head.find_last_of(' ');
+        if (split == std::string::npos) continue;
+        std::string clip = head.substr(0, split);
+        clip.erase(clip.find_last_not_of(' ') + 1);
+        SizeObservation o;
+        long long total = 0;
+        double colour_fill = 0;
+        double alpha_fill = 0;
+        std::istringstream numbers(head.substr(split + 1) + line.substr(bar1 + 1, bar2 - bar1 - 1) +
+                                   line.substr(bar2 + 1));
+        if (!(numbers >> o.video_kbps >> total >> o.colour_bytes >> o.alpha_bytes >>
+              o.other_bytes >> colour_fill >> alpha_fill >> o.seconds)) {
+            continue;  // the heading
+        }
+        if (ladders.empty() || ladders.back().first != clip) ladders.emplace_back(clip, Ladder{});
+        ladders.back().second.push_back(o);
+        print_row(clip, o);
+    }
+    return ladders;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("%-19s %6s | %9s %9s %9s %7s | %6s %6s %7s\n", "clip", "kb/s", "file", "colour",
+                "alpha", "other", "c/bud", "a/bud", "seconds");
+    const auto ladders = argc > 1 ? read_ladders(argv[1]) : encode_ladders();
+
+    Spread one_held, one_over, two_held, two_over;
+    for (const auto& [clip, runs] : ladders) {
         // runs[] goes from the highest bitrate down.
         for (std::size_t to = 0; to < runs.size(); ++to) {
             const auto actual = static_cast<double>(runs[to].total_bytes());

@@ -7,7 +7,7 @@ namespace tarvo {
 namespace {
 
 // Shares between these parts of their budget are taken as held to it by rate control.
-constexpr double within_budget_low = 0.9;
+constexpr double within_budget_low = 0.95;
 constexpr double within_budget_high = 1.1;
 // How a share over its budget grows with the bitrate until a second run tells.
 constexpr double first_exponent = 0.6;
