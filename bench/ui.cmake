@@ -9,8 +9,11 @@ target_link_libraries(bench_ui_log_flood PRIVATE tarvo_options tarvo_ui)
 # closing itself once painted) and startup_label.tcl in turns.
 add_executable(bench_startup_window ${CMAKE_CURRENT_LIST_DIR}/startup_window.cpp)
 target_link_libraries(bench_startup_window PRIVATE tarvo_options tarvo_ui)
+# The toolkit's floor: a one-label Qt window, timed the same way.
+add_executable(bench_startup_qt_label ${CMAKE_CURRENT_LIST_DIR}/startup_qt_label.cpp)
+target_link_libraries(bench_startup_qt_label PRIVATE tarvo_options Qt6::Widgets)
 add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/bench_startup.cpp)
 target_link_libraries(bench_startup PRIVATE tarvo_options tarvo_core)
 target_compile_definitions(bench_startup PRIVATE
                            TARVO_BENCH_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
-add_dependencies(bench_startup bench_startup_window)
+add_dependencies(bench_startup bench_startup_window bench_startup_qt_label)
