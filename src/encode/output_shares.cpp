@@ -11,10 +11,10 @@
 namespace tarvo {
 namespace {
 
-// Larger than any real packet or length; keeps every sum far from overflowing.
-constexpr std::int64_t largest_field = std::int64_t{1} << 40;
 using Clock = std::chrono::steady_clock;
 
+// Larger than any real packet or length; keeps every sum far from overflowing.
+constexpr std::int64_t largest_field = std::int64_t{1} << 40;
 // Copying packets is quick even for a long clip; a listing that takes longer is given up.
 constexpr std::chrono::seconds shares_limit{60};
 // The 64-bit block number in front of the alpha in Matroska's block additions.

@@ -44,6 +44,10 @@ double share_at(double kbps, const SharePoint& latest, const SharePoint* earlier
 
 }  // namespace
 
+std::int64_t SizeObservation::total_bytes() const {
+    return colour_bytes + alpha_bytes + other_bytes;
+}
+
 std::optional<double> predicted_output_bytes(const std::vector<SizeObservation>& seen,
                                              double kbps) {
     if (seen.empty()) return std::nullopt;

@@ -18,7 +18,7 @@ struct SizeObservation {
     // The length of the video; 0 when unknown.
     double seconds = 0;
 
-    std::int64_t total_bytes() const { return colour_bytes + alpha_bytes + other_bytes; }
+    std::int64_t total_bytes() const;
 };
 
 // The file size that the observations, oldest first, predict for a run at `kbps`. Each of the

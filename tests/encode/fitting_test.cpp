@@ -286,6 +286,22 @@ TEST_F(Fitting, TargetThatNoBitrateCanReachEndsWithoutATry) {
     EXPECT_EQ(fs::file_size(work_ / "out.webm"), 60000u);
 }
 
+TEST_F(Fitting, AlphaThatDoesNotShrinkEndsTheFittingInsteadOfTryingOneKbps) {
+    // Every pass 2 comes out at 60000 bytes, 45000 of them alpha far over its budget; after
+    // the first try the alpha is seen not to move, and alone it is over the 40000.
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    tools_.set("FAKE_OUT_FRAMECRC", "#tb 0: 1/1000\\n0, 0, 0, 100, 5000, 0x1, S=1, 45008\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(limit);
+    EXPECT_FALSE(job.run());
+    EXPECT_EQ(log_.lines().back(), "Could not bring the output under the target size");
+    EXPECT_EQ(tries_logged(), 1u);
+    const auto runs = passes();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(std::count(runs[2].begin(), runs[2].end(), "1k"), 0);
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
 TEST_F(Fitting, StopEndsTheListingAndStartsNoExtraRun) {
     tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
     tools_.set("FAKE_MODE_FRAMECRC", "hang");
