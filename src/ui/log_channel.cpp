@@ -82,16 +82,17 @@ void App::_hold_log_painting(bool flooded) {
         if (!log_text->updatesEnabled()) log_text->setUpdatesEnabled(true);
         return;
     }
-    // The first drain of a flood is painted; so is one every kFloodRepaint after it, with
-    // the end of the log in view.
+    // The first drain of a flood is painted at once, and so is one every kFloodRepaint after
+    // it, with the end of the log in view; the view and its scroll bar hold still in between.
     const std::int64_t now = now_ns();
-    if (_log_held_since_ns == 0) {
-        _log_held_since_ns = now;
-        log_text->setUpdatesEnabled(false);
-    } else if (std::chrono::nanoseconds(now - _log_held_since_ns) >= kFloodRepaint) {
-        _log_held_since_ns = 0;
-        log_text->setUpdatesEnabled(true);
+    if (_log_held_since_ns != 0 &&
+        std::chrono::nanoseconds(now - _log_held_since_ns) < kFloodRepaint) {
+        return;
     }
+    _log_held_since_ns = now;
+    log_text->setUpdatesEnabled(true);
+    log_text->repaint();
+    log_text->setUpdatesEnabled(false);
 }
 
 void App::_append_log_batch(const QString& batch) {
