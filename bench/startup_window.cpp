@@ -3,12 +3,11 @@
 // With STARTUP_T0 set to the steady-clock nanoseconds of its launch, it prints when each
 // step ended.
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "close_when_painted.h"
 #include "ui/app.h"
 #include "ui/job_link.h"
 
@@ -25,29 +24,6 @@ void step(const char* what) {
     std::fflush(stdout);
 }
 
-// Closes the window after its first paint has been handed to the screen.
-class CloseWhenPainted : public QObject {
-  public:
-    explicit CloseWhenPainted(QWidget* window) : window_(window) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Paint && !closing_) {
-            closing_ = true;
-            step("first paint of the window");
-            QTimer::singleShot(0, window_, [this] {
-                step("first paint done");
-                window_->close();
-            });
-        }
-        return false;
-    }
-
-  private:
-    QWidget* window_;
-    bool closing_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -58,8 +34,7 @@ int main(int argc, char* argv[]) {
         step("QApplication");
         tarvo::App app;
         step("App built");
-        CloseWhenPainted closer(&app);
-        app.installEventFilter(&closer);
+        tarvo::bench::CloseWhenPainted closer(&app, step);
         app.show();
         step("shown");
         status = QApplication::exec();
