@@ -1,6 +1,7 @@
 // B4: how close real two-pass encodes come to their target size with and without fitting,
-// and whether the alpha survives. Three 6-second 1280x720 clips with alpha made with lavfi,
-// targets 30, 15 and 4 MB (or the targets given as arguments), speed 4.
+// how many extra runs and how much time the fitting takes, and whether the alpha survives.
+// The four clips of fit_clips.cpp, each at its own targets (or at the targets given as
+// arguments), speed 4.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,37 +14,13 @@
 #include "core/number_text.h"
 #include "core/size_math.h"
 #include "encode/ffmpeg_job.h"
+#include "fit_clips.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::int64_t audio_kbps = 192;
-
-struct ClipKind {
-    const char* name;
-    const char* graph;
-};
-
-// A detailed sprite moving over a transparent frame; detail everywhere under alpha that
-// fades softly; detail under a still mask that hides half the frame. The gradients get a
-// fixed seed, or every run would encode another clip.
-const ClipKind clip_kinds[] = {
-    {"sharp-edged sprite",
-     "color=c=black@0.0:s=1280x720:r=30:d=6,format=yuva420p[bg];"
-     "mandelbrot=s=480x480:r=30,trim=duration=6,format=yuva420p[fg];"
-     "[bg][fg]overlay=x='100+t*110':y='120+100*sin(t*2)':format=auto:shortest=1"},
-    {"soft moving alpha",
-     "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
-     "gradients=s=1280x720:r=30:d=6:c0=black:c1=white:n=2:speed=0.03:seed=1,format=rgba,"
-     "extractplanes=r[a];[m][a]alphamerge"},
-    {"half-frame alpha",
-     "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
-     "color=c=white:s=640x720:r=30:d=6,format=rgba,pad=1280:720:0:0:black,"
-     "extractplanes=r[a];[m][a]alphamerge"},
-};
 
 struct Outcome {
     std::vector<std::string> tries;
@@ -77,14 +54,13 @@ std::vector<double> targets_from(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (const auto mb = tarvo::parse_decimal(argv[i]); mb && *mb > 0) targets.push_back(*mb);
     }
-    if (targets.empty()) targets = {30.0, 15.0, 4.0};
     return targets;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<double> targets = targets_from(argc, argv);
+    const std::vector<double> given_targets = targets_from(argc, argv);
     tarvo::test::TempDir work;
     tarvo::test::FakeTools env(std::vector<std::string>{});  // TMPDIR only; real tools on PATH
     tarvo::test::TempDir tmp;
@@ -93,26 +69,19 @@ int main(int argc, char** argv) {
     std::printf("%-19s %6s %6s | %6s %6s %5s | %5s %5s | %7s %7s %7s\n", "clip", "target", "kb/s",
                 "plain", "fitted", "extra", "alpha", "check", "plain s", "fit s", "check s");
     bool goals_met = true;
+    int cases = 0;
+    int at_most_one_run = 0;
     double plain_total = 0;
     double fitted_total = 0;
-    for (const ClipKind& kind : clip_kinds) {
-        const fs::path input = tarvo::test::make_clip(
-            work / "clip.mkv", kind.graph,
-            {"-f", "lavfi", "-i", "sine=f=440:d=6", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
+    for (const tarvo::bench::FitClip& clip : tarvo::bench::fit_clips()) {
+        const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const double duration = tarvo::ffprobe_get_duration_and_resolution(input.string()).duration;
-        for (const double target_mb : targets) {
+        for (const double target_mb : given_targets.empty() ? clip.targets_mb : given_targets) {
             const std::int64_t limit = static_cast<std::int64_t>(target_mb * 1024 * 1024);
-            const tarvo::EncodeSettings settings{
-                .input_path = input,
-                .output_path = work / "out.webm",
-                .video_kbps = tarvo::compute_video_bitrate_kbps_from_target_mb(target_mb, duration,
-                                                                               audio_kbps),
-                .audio_kbps = audio_kbps,
-                .keep_resolution = true,
-                .resolution_override = std::nullopt,
-                .two_pass = true,
-                .speed = 4,
-                .row_mt = true};
+            const tarvo::EncodeSettings settings =
+                tarvo::bench::fit_settings(input, work / "out.webm",
+                                           tarvo::compute_video_bitrate_kbps_from_target_mb(
+                                               target_mb, duration, tarvo::bench::fit_audio_kbps));
 
             // The plain run is judged against the same limit, but does not fit.
             Outcome plain = encode(settings, std::nullopt);
@@ -131,13 +100,15 @@ int main(int argc, char** argv) {
             const int alpha_min = tarvo::test::min_decoded_alpha(settings.output_path);
 
             const bool met = plain.ok && fitted.ok && fitted.ratio <= 1.0 &&
-                             (plain.ratio < 0.85 || fitted.ratio >= 0.85) && alpha_min < 255 &&
+                             (plain.ratio < 0.90 || fitted.ratio >= 0.90) && alpha_min < 255 &&
                              transparent == true;
             goals_met = goals_met && met;
+            ++cases;
+            if (fitted.extra_runs <= 1) ++at_most_one_run;
             plain_total += plain.seconds;
             fitted_total += fitted.seconds;
             std::printf("%-19s %4.0fMB %6lld | %5.3fx %5.3fx %5d | %5d %5s | %7.1f %7.1f %7.2f%s\n",
-                        kind.name, target_mb, static_cast<long long>(settings.video_kbps),
+                        clip.name, target_mb, static_cast<long long>(settings.video_kbps),
                         plain.ratio, fitted.ratio, fitted.extra_runs, alpha_min,
                         transparent ? (*transparent ? "kept" : "none") : "-", plain.seconds,
                         fitted.seconds, check_s, met ? "" : "  <- goal missed");
@@ -145,10 +116,17 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("B4 time: plain %.1f s, fitted %.1f s, fitting cost %.1f s (+%.0f %%)\n",
-                plain_total, fitted_total, fitted_total - plain_total,
-                100.0 * (fitted_total - plain_total) / plain_total);
-    std::printf("B4 goals (fitted <= 1.00x, >= 0.85x where plain reached it, alpha kept): %s\n",
-                goals_met ? "met" : "MISSED");
-    return goals_met ? EXIT_SUCCESS : EXIT_FAILURE;
+    const double cost = 100.0 * (fitted_total - plain_total) / plain_total;
+    const bool runs_met = 10 * at_most_one_run >= 8 * cases;
+    const bool time_met = cost <= 10.0;
+    std::printf(
+        "B4 time: plain %.1f s, fitted %.1f s, fitting cost %.1f s (+%.0f %%, goal <= +10 %%)\n",
+        plain_total, fitted_total, fitted_total - plain_total, cost);
+    std::printf("B4 at most one extra run: %d of %d cases (goal >= 8 of 10)\n", at_most_one_run,
+                cases);
+    std::printf(
+        "B4 goals (fitted <= 1.00x, >= 0.90x where plain reached 0.90x, alpha kept): %s; "
+        "extra runs: %s; time: %s\n",
+        goals_met ? "met" : "MISSED", runs_met ? "met" : "MISSED", time_met ? "met" : "MISSED");
+    return goals_met && runs_met && time_met ? EXIT_SUCCESS : EXIT_FAILURE;
 }

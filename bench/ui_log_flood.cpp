@@ -1,6 +1,7 @@
-// Floods the real window's log from a worker thread and reports how long the window's own
-// 10 ms timer had to wait at worst, and how long until every entry was shown.
-//   bench_ui_log_flood [entries]        (default 1000000)
+// B5: floods the real window's log from a worker thread and reports how many lines per second
+// it showed, from the first put to the last shown, and how long the window's own 10 ms timer
+// had to wait at worst.
+//   bench_ui_log_flood [entries]        (default 300000)
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -39,7 +40,7 @@ int main(int argc, char* argv[]) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_QPA_OFFSCREEN_NO_GLX", "1", 0);
     QApplication application(argc, argv);
-    const int entries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    const int entries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300000;
 
     tarvo::App app;
     app.show();
@@ -85,5 +86,10 @@ int main(int argc, char* argv[]) {
     std::printf("worst timer wait     %.1f ms\n", worst_gap_ms);
     std::printf("in order             %s\n", in_order ? "yes" : "NO");
     std::printf("resident memory      %ld KiB\n", resident_kib());
-    return in_order ? 0 : 1;
+    const double per_second = entries / (ms_between(started, all_shown) / 1000.0);
+    const bool met = in_order && per_second >= 250000 && worst_gap_ms <= 50;
+    std::printf(
+        "B5 %d lines: %.0f lines/s, longest wait %.1f ms (goal >= 250000 lines/s, <= 50 ms): %s\n",
+        entries, per_second, worst_gap_ms, met ? "met" : "MISSED");
+    return met ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "core/stream_info.h"
 #include "encode/command_lines.h"
 #include "encode/size_fit.h"
+#include "encode/size_model.h"
 
 namespace tarvo {
 namespace {
@@ -213,6 +214,8 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
     if (!_size_limit) return FitEnd::fits;
     const std::int64_t limit = *_size_limit;
     std::int64_t kbps = settings.video_kbps;
+    // Every run whose colour and alpha could be measured, oldest first.
+    std::vector<SizeObservation> seen;
     for (int extra_run = 1;; ++extra_run) {
         std::error_code ec;
         const std::uintmax_t size_read = fs::file_size(settings.output_path, ec);
@@ -224,7 +227,23 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
         if (extra_run > max_fitting_runs) return FitEnd::too_large;
         if (_stop.load()) return FitEnd::stopped;
 
-        kbps = fitted_video_kbps(kbps, size, limit, _last_audio_bytes.value_or(0));
+        const std::optional<VideoShares> shares = measure_video_shares();
+        if (_stop.load()) return FitEnd::stopped;
+        if (shares && shares->colour_bytes + shares->alpha_bytes <= size) {
+            seen.push_back({.video_kbps = kbps,
+                            .colour_bytes = shares->colour_bytes,
+                            .alpha_bytes = shares->alpha_bytes,
+                            .other_bytes = size - shares->colour_bytes - shares->alpha_bytes,
+                            .seconds = shares->seconds});
+            const std::optional<std::int64_t> next = modelled_video_kbps(seen, limit);
+            if (!next) return FitEnd::too_large;
+            kbps = *next;
+        } else {
+            // Without the shares the file is scaled whole, the audio left out.
+            const std::int64_t audio = _last_audio_bytes.value_or(0);
+            if (audio >= limit) return FitEnd::too_large;
+            kbps = fitted_video_kbps(kbps, size, limit, audio);
+        }
         log_cb("Output " + human_size_bytes(size) + " is over the target " +
                human_size_bytes(limit) + "; encoding again at " + whole_text(kbps) + " kb/s (try " +
                whole_text(extra_run) + " of " + whole_text(max_fitting_runs) + ")");

@@ -15,6 +15,7 @@
 
 #include "core/child_process.h"
 #include "encode/encode_settings.h"
+#include "encode/output_shares.h"
 
 namespace tarvo {
 
@@ -92,6 +93,9 @@ class FFmpegJob {
                          std::optional<std::chrono::steady_clock::time_point> limit);
     // The decoder the input needs so that its alpha survives; nothing on any failure.
     std::optional<std::string> probe_input_decoder();
+    // What the output's colour and alpha came to, read from its packets by a helper child;
+    // nothing when that fails or a stop ends it.
+    std::optional<VideoShares> measure_video_shares();
     // Runs the last pass again, built by `last_pass_at` for a video bitrate, while the
     // output is over the size limit.
     FitEnd fit_to_size_limit(

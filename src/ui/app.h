@@ -182,6 +182,9 @@ class App : public QMainWindow {
     // lines of the finished run that are still queued move it no more.
     void _end_progress(bool succeeded);
     void _append_log_batch(const QString& batch);
+    // While entries keep coming faster than a drain shows them, the log view repaints only
+    // now and then; it paints as always once the queue is empty.
+    void _hold_log_painting(bool flooded);
     void _error_box(const char* title, const std::string& text);
     // The input field's trimmed path when it names something (a file or a folder); otherwise
     // the "Error" box with `missing` has been shown.
@@ -231,6 +234,8 @@ class App : public QMainWindow {
     QTimer* _log_timer = nullptr;
     // Learned cost of putting one character into the log view, for sizing a drain's batch.
     double _log_ns_per_char = 200.0;
+    // Steady-clock nanoseconds since the log view's painting was held; 0 while it paints.
+    std::int64_t _log_held_since_ns = 0;
 
     // The number of the most recent Start that launched a job; the job's lines carry it.
     std::uint64_t _runs = 0;

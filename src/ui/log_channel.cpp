@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ui/app.h"
 #include "ui/qt_text.h"
@@ -20,10 +23,19 @@ constexpr int kPollIdleMs = 60;
 // How many entries are formatted between two looks at the clock.
 constexpr std::size_t kClockStride = 256;
 
-QLatin1String prefix_for(const std::string& level) {
-    if (level == "warn") return QLatin1String("[!] ");
-    if (level == "err") return QLatin1String("[X] ");
-    return QLatin1String("");
+// How long the view goes without a repaint while a flood lasts. Painting it after every drain
+// took as long as putting a tenth of the flood's lines into it.
+constexpr std::chrono::nanoseconds kFloodRepaint = std::chrono::milliseconds(100);
+
+std::string_view prefix_for(const std::string& level) {
+    if (level == "warn") return "[!] ";
+    if (level == "err") return "[X] ";
+    return {};
+}
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -32,7 +44,8 @@ void App::_log(const std::string& msg, const std::string& level) { _log_queue->p
 
 void App::_poll_log_queue() {
     const Clock::time_point started = Clock::now();
-    QString batch;
+    // Gathered as UTF-8 and turned into text once: one conversion per drain, not per entry.
+    std::string batch;
     bool cut_short = false;
     std::size_t formatted = 0;
     bool progress_moved = false;
@@ -45,8 +58,8 @@ void App::_poll_log_queue() {
                 progress_moved = _progress.feed(entry.message) || progress_moved;
             }
             batch += prefix_for(entry.level);
-            batch += to_qstring(entry.message);
-            batch += QLatin1Char('\n');
+            batch += entry.message;
+            batch += '\n';
             _log_pending.pop_front();
             if (++formatted % kClockStride != 0) continue;
             const auto insert_cost = std::chrono::nanoseconds(
@@ -57,10 +70,30 @@ void App::_poll_log_queue() {
             }
         }
     }
-    if (!batch.isEmpty()) _append_log_batch(batch);
+    if (!batch.empty()) _append_log_batch(to_qstring(batch));
     if (progress_moved) _show_progress();
     const bool more = !_log_pending.empty() || !_log_queue->empty();
+    _hold_log_painting(more);
     _log_timer->start(more ? 0 : kPollIdleMs);
+}
+
+void App::_hold_log_painting(bool flooded) {
+    if (!flooded) {
+        _log_held_since_ns = 0;
+        if (!log_text->updatesEnabled()) log_text->setUpdatesEnabled(true);
+        return;
+    }
+    // The first drain of a flood is painted at once, and so is one every kFloodRepaint after
+    // it, with the end of the log in view; the view and its scroll bar hold still in between.
+    const std::int64_t now = now_ns();
+    if (_log_held_since_ns != 0 &&
+        std::chrono::nanoseconds(now - _log_held_since_ns) < kFloodRepaint) {
+        return;
+    }
+    _log_held_since_ns = now;
+    log_text->setUpdatesEnabled(true);
+    log_text->repaint();
+    log_text->setUpdatesEnabled(false);
 }
 
 void App::_append_log_batch(const QString& batch) {

@@ -9,6 +9,7 @@
 
 #include "encode/ffmpeg_job.h"
 #include "encode/output_check.h"
+#include "encode/output_shares.h"
 #include "job_fixture.h"
 
 namespace tarvo {
@@ -22,7 +23,9 @@ const std::string over_line =
     "Output 58.6 KB is over the target 39.1 KB; encoding again at 323 kb/s (try 1 of 3)";
 
 // The stand-in writes the output at a size of the test's choosing; with FAKE_ARGS_FILE
-// set, a _RUN<n> variable picks the n-th child of the job.
+// set, a _RUN<n> variable picks the n-th child of the job. Before each extra run the job
+// lists the output's packets; the stand-in lists none unless told, so the file is scaled
+// whole, as without that listing.
 class Fitting : public test::JobTest {
   protected:
     std::size_t count(const std::string& line) const {
@@ -35,6 +38,14 @@ class Fitting : public test::JobTest {
             return l.find(" is over the target ") != l.npos;
         });
     }
+    // The encodes among the children: every run but the listings of the output's packets.
+    std::vector<Lines> passes() const {
+        std::vector<Lines> runs = received();
+        std::erase_if(runs, [](const Lines& args) {
+            return std::find(args.begin(), args.end(), "framecrc") != args.end();
+        });
+        return runs;
+    }
     static Lines with_bitrate(Lines args, const std::string& from, const std::string& to) {
         std::replace(args.begin(), args.end(), from, to);
         return args;
@@ -43,7 +54,7 @@ class Fitting : public test::JobTest {
 
 TEST_F(Fitting, TwoPassRunsPassTwoAgainOnTheSameStatistics) {
     tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
-    tools_.set("FAKE_OUTPUT_BYTES_RUN3", "30000");
+    tools_.set("FAKE_OUTPUT_BYTES_RUN4", "30000");
     std::size_t passlogs_at_line = 0;
     auto collect = log_.callback();
     FFmpegJob job(settings(true), [&](const std::string& line) {
@@ -53,7 +64,7 @@ TEST_F(Fitting, TwoPassRunsPassTwoAgainOnTheSameStatistics) {
     job.set_size_limit(limit);
     EXPECT_TRUE(job.run()) << testing::PrintToString(log_.lines());
 
-    const auto runs = received();
+    const auto runs = passes();
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[2], with_bitrate(runs[1], "500k", "323k"));
     EXPECT_EQ(count(over_line), 1u);
@@ -70,14 +81,14 @@ TEST_F(Fitting, TwoPassRunsPassTwoAgainOnTheSameStatistics) {
 
 TEST_F(Fitting, AudioNamedByThePassIsKeptOutOfTheScaling) {
     tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
-    tools_.set("FAKE_OUTPUT_BYTES_RUN3", "30000");
+    tools_.set("FAKE_OUTPUT_BYTES_RUN4", "30000");
     tools_.set("FAKE_ERR_RUN2",
                "video:19kB audio:20kB subtitle:0kB other streams:0kB global headers:0kB "
                "muxing overhead: 1.0%\\n");
     FFmpegJob job(settings(true), log_.callback());
     job.set_size_limit(limit);
     EXPECT_TRUE(job.run());
-    const auto runs = received();
+    const auto runs = passes();
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[2], with_bitrate(runs[1], "500k", "239k"));
     EXPECT_EQ(count("Output 58.6 KB is over the target 39.1 KB; encoding again at 239 kb/s "
@@ -87,11 +98,11 @@ TEST_F(Fitting, AudioNamedByThePassIsKeptOutOfTheScaling) {
 
 TEST_F(Fitting, OnePassRunsTheOnePassAgain) {
     tools_.set("FAKE_OUTPUT_BYTES_RUN1", "60000");
-    tools_.set("FAKE_OUTPUT_BYTES_RUN2", "30000");
+    tools_.set("FAKE_OUTPUT_BYTES_RUN3", "30000");
     FFmpegJob job(settings(false), log_.callback());
     job.set_size_limit(limit);
     EXPECT_TRUE(job.run());
-    const auto runs = received();
+    const auto runs = passes();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1], with_bitrate(runs[0], "500k", "323k"));
     EXPECT_EQ(count(over_line), 1u);
@@ -132,7 +143,7 @@ TEST_P(StillTooLarge, FailsAfterThreeTriesAndLeavesTheFile) {
 
     const Lines log = log_.lines();
     EXPECT_EQ(log.back(), "Could not bring the output under the target size");
-    EXPECT_EQ(received().size(), (two_pass ? 2u : 1u) + 3u);
+    EXPECT_EQ(passes().size(), (two_pass ? 2u : 1u) + 3u);
     EXPECT_EQ(tries_logged(), 3u);
     for (const char* end : {"(try 1 of 3)", "(try 2 of 3)", "(try 3 of 3)"}) {
         EXPECT_EQ(
@@ -141,7 +152,7 @@ TEST_P(StillTooLarge, FailsAfterThreeTriesAndLeavesTheFile) {
             << end;
     }
     // Each try asks for less than the one before: 323, then 208, then 134.
-    EXPECT_EQ(received().back(), with_bitrate(received()[two_pass ? 1 : 0], "500k", "134k"));
+    EXPECT_EQ(passes().back(), with_bitrate(passes()[two_pass ? 1 : 0], "500k", "134k"));
     EXPECT_EQ(fs::file_size(work_ / "out.webm"), 60000u);
     EXPECT_EQ(passlogs_left(), 0u);
     EXPECT_EQ(count("Pass 2 failed."), 0u);
@@ -168,7 +179,7 @@ TEST_P(FailedExtraRun, FailsLikeTheLastPass) {
     FFmpegJob job(settings(c.two_pass), log_.callback());
     job.set_size_limit(limit);
     EXPECT_FALSE(job.run());
-    EXPECT_EQ(received().size(), c.runs);
+    EXPECT_EQ(passes().size(), c.runs);
     EXPECT_EQ(tries_logged(), 1u);
     const Lines log = log_.lines();
     if (*c.message) {
@@ -181,15 +192,15 @@ TEST_P(FailedExtraRun, FailsLikeTheLastPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, FailedExtraRun,
-                         testing::Values(FailCase{"two_pass", true, "FAKE_EXIT_RUN3", 3,
+                         testing::Values(FailCase{"two_pass", true, "FAKE_EXIT_RUN4", 3,
                                                   "Pass 2 failed."},
-                                         FailCase{"one_pass", false, "FAKE_EXIT_RUN2", 2, ""}),
+                                         FailCase{"one_pass", false, "FAKE_EXIT_RUN3", 2, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fitting, StopDuringAnExtraRunEndsItAndCleansUp) {
     tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
-    tools_.set("FAKE_MODE_RUN3", "hang");
-    tools_.set("FAKE_OUT_RUN3", "fitting\\n");
+    tools_.set("FAKE_MODE_RUN4", "hang");
+    tools_.set("FAKE_OUT_RUN4", "fitting\\n");
     FFmpegJob job(settings(true), log_.callback());
     job.set_size_limit(limit);
     auto result = std::async(std::launch::async, [&] { return job.run(); });
@@ -217,6 +228,97 @@ TEST_F(Fitting, StopAfterTheLastPassStartsNoExtraRun) {
     EXPECT_EQ(received().size(), 2u);
     EXPECT_EQ(tries_logged(), 0u);
     EXPECT_EQ(passlogs_left(), 0u);
+}
+
+// 1 s of video: 25000 bytes of colour and 25000 of alpha (each far under its budget of
+// 62500 bytes at 500 kb/s), so 10000 bytes of the 60000 are audio and container.
+const char* const listing =
+    "#tb 0: 1/1000\\n0, 0, 0, 500, 12000, 0x1, S=1, 12008\\n"
+    "0, 500, 500, 500, 13000, 0x2, F=0x0, S=1, 13008\\n";
+
+TEST_F(Fitting, NextBitrateComesFromTheMeasuredColourAndAlpha) {
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    tools_.set("FAKE_OUTPUT_BYTES_RUN4", "30000");
+    tools_.set("FAKE_OUT_FRAMECRC", listing);
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(limit);
+    EXPECT_TRUE(job.run()) << testing::PrintToString(log_.lines());
+
+    const auto runs = received();
+    ASSERT_EQ(runs.size(), 4u);
+    const Lines expected = video_shares_command(work_ / "out.webm");
+    EXPECT_EQ(Lines(runs[2].begin() + 1, runs[2].end()),
+              Lines(expected.begin() + 1, expected.end()));
+    // Each share fills its budget once that is the smaller: 2 * 125 * kbps + 10000 bytes
+    // meets 97 % of the 40000 at 115.2 kb/s.
+    EXPECT_EQ(runs[3], with_bitrate(runs[1], "500k", "115k"));
+    EXPECT_EQ(count("Output 58.6 KB is over the target 39.1 KB; encoding again at 115 kb/s "
+                    "(try 1 of 3)"),
+              1u);
+    EXPECT_EQ(job.started_children(), 3u);  // the listing is a helper, not a pass
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
+TEST_F(Fitting, ListingThatFailsFallsBackToScalingTheWholeFile) {
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    tools_.set("FAKE_OUTPUT_BYTES_RUN4", "30000");
+    tools_.set("FAKE_OUT_FRAMECRC", listing);
+    tools_.set("FAKE_EXIT_FRAMECRC", "1");
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(limit);
+    EXPECT_TRUE(job.run());
+    ASSERT_EQ(passes().size(), 3u);
+    EXPECT_EQ(passes()[2], with_bitrate(passes()[1], "500k", "323k"));
+    EXPECT_EQ(count(over_line), 1u);
+}
+
+TEST_F(Fitting, TargetThatNoBitrateCanReachEndsWithoutATry) {
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    // 10000 bytes of video: the other 50000 alone are over the 40000.
+    tools_.set("FAKE_OUT_FRAMECRC", "#tb 0: 1/1000\\n0, 0, 0, 1000, 5000, 0x1, S=1, 5008\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(limit);
+    EXPECT_FALSE(job.run());
+    EXPECT_EQ(log_.lines().back(), "Could not bring the output under the target size");
+    EXPECT_EQ(tries_logged(), 0u);
+    EXPECT_EQ(passes().size(), 2u);
+    EXPECT_EQ(passlogs_left(), 0u);
+    EXPECT_EQ(fs::file_size(work_ / "out.webm"), 60000u);
+}
+
+TEST_F(Fitting, AlphaThatDoesNotShrinkEndsTheFittingInsteadOfTryingOneKbps) {
+    // Every pass 2 comes out at 60000 bytes, 45000 of them alpha far over its budget; after
+    // the first try the alpha is seen not to move, and alone it is over the 40000.
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    tools_.set("FAKE_OUT_FRAMECRC", "#tb 0: 1/1000\\n0, 0, 0, 100, 5000, 0x1, S=1, 45008\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(limit);
+    EXPECT_FALSE(job.run());
+    EXPECT_EQ(log_.lines().back(), "Could not bring the output under the target size");
+    EXPECT_EQ(tries_logged(), 1u);
+    const auto runs = passes();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(std::count(runs[2].begin(), runs[2].end(), "1k"), 0);
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
+TEST_F(Fitting, StopEndsTheListingAndStartsNoExtraRun) {
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    tools_.set("FAKE_MODE_FRAMECRC", "hang");
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(limit);
+    auto result = std::async(std::launch::async, [&] { return job.run(); });
+    for (int i = 0; i < 3000 && received().size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(received().size(), 3u);
+    job.stop();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_EQ(tries_logged(), 0u);
+    EXPECT_EQ(received().size(), 3u);
+    EXPECT_EQ(passlogs_left(), 0u);
+    EXPECT_EQ(count("Could not bring the output under the target size"), 0u);
 }
 
 struct CheckCase {

@@ -28,7 +28,8 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 // A run that never finishes its file: the one of the same name from before must come
-// through byte for byte, and the folder must hold nothing new.
+// through byte for byte, and the folder must hold nothing new. The third child of a
+// two-pass run that fits is the listing of the output's packets; the extra run is the fourth.
 struct CutShortCase {
     const char* name;
     bool two_pass;
@@ -94,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::nullopt},
                     CutShortCase{"extra_fitting_run_stopped",
                                  true,
-                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_MODE_RUN3", "hang"}},
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_MODE_RUN4", "hang"}},
                                  3,
                                  1000},
                     CutShortCase{"extra_fitting_run_fails",
                                  true,
-                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_EXIT_RUN3", "1"}},
+                                 {{"FAKE_OUTPUT_BYTES", "5000"}, {"FAKE_EXIT_RUN4", "1"}},
                                  0,
                                  1000},
                     CutShortCase{"one_pass_stopped",

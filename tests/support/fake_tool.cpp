@@ -2,12 +2,13 @@
 // tool's name, puts that folder first on PATH and picks the behaviour through the
 // environment. Every variable may carry a suffix that applies to one kind of run only:
 // _PASS1 / _PASS2 (argv holds "-pass N"), _FORMAT (argv holds "format=duration"),
-// _VERSION (argv[1] is "-version"), and last _FFPROBE (run under the name ffprobe, for
-// any other call); the suffixed variable wins over the plain one. When FAKE_MATCH is set and
-// some argument contains its text, the run also takes the variables with _MATCH after the
-// kind's suffix (FAKE_EXIT_PASS1_MATCH) or alone (FAKE_EXIT_MATCH), in that order, before
-// the others. When FAKE_ARGS_FILE is set, the suffix _RUN<n> (n counts the runs recorded in
-// that file, from 1) wins over all.
+// _FRAMECRC (argv holds "framecrc", the packet listing of an output), _VERSION (argv[1] is
+// "-version"), and last _FFPROBE (run under the name ffprobe, for any other call); the
+// suffixed variable wins over the plain one. When FAKE_MATCH is set and some argument contains
+// its text, the run also takes the variables with _MATCH after the kind's suffix
+// (FAKE_EXIT_PASS1_MATCH) or alone (FAKE_EXIT_MATCH), in that order, before the others. When
+// FAKE_ARGS_FILE is set, the suffix _RUN<n> (n counts the runs recorded in that file, from 1)
+// wins over all.
 //
 //   FAKE_OUT, FAKE_ERR  text for standard output / standard error; \n \r \t \\ \xHH escapes
 //   FAKE_EXIT           exit code (default 0)
@@ -48,6 +49,7 @@ std::string run_suffix(const std::vector<std::string>& args) {
     }
     for (const auto& a : args) {
         if (a == "format=duration") return "_FORMAT";
+        if (a == "framecrc") return "_FRAMECRC";
     }
     const std::string& program = args.front();
     const std::size_t slash = program.rfind('/');

@@ -106,5 +106,23 @@ TEST_F(LogTest, FloodReachesTheViewInOrderWhileTheEventLoopKeepsRunning) {
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(lines[i], QString::number(i));
 }
 
+TEST_F(LogTest, ViewThatAFloodKeptFromPaintingPaintsAgainOnceAllIsShown) {
+    constexpr int kCount = 100000;
+    for (int i = 0; i < kCount; ++i) app->_log(std::to_string(i));
+    app->_poll_log_queue();
+    ASSERT_LT(app->log_text->blockCount(), kCount);
+    EXPECT_FALSE(app->log_text->updatesEnabled());  // held while the flood lasts
+
+    QTRY_COMPARE_WITH_TIMEOUT(app->log_text->blockCount(), kCount + 1, 120000);
+    QTRY_VERIFY(app->log_text->updatesEnabled());
+    QScrollBar* bar = app->log_text->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A single entry later paints as always.
+    app->_log("after");
+    app->_poll_log_queue();
+    EXPECT_TRUE(app->log_text->updatesEnabled());
+}
+
 }  // namespace
 }  // namespace tarvo::test

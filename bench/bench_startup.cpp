@@ -1,0 +1,74 @@
+// Start-up of the window against a one-label Tk window, each timed as a whole process (start,
+// build, show, leave) and run in turns, 10 times each; prints both medians and their ratio,
+// and for scale the same for a one-label Qt window. Needs a display (xvfb-run) and wish.
+//   bench_startup [runs]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double timed_run_ms(const std::vector<std::string>& argv) {
+    const Clock::time_point start = Clock::now();
+    const tarvo::ExitStatus status = tarvo::run_discarding(argv);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (status != 0) {
+        std::fprintf(stderr, "%s exited with %d\n", argv.front().c_str(), status);
+        std::exit(EXIT_FAILURE);
+    }
+    return ms;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run\n");
+        return EXIT_FAILURE;
+    }
+    const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::vector<std::string> window = {(here / "bench_startup_window").string()};
+    const std::vector<std::string> tk = {"wish", TARVO_BENCH_SOURCE_DIR "/startup_label.tcl"};
+    const std::vector<std::string> qt_label = {(here / "bench_startup_qt_label").string()};
+
+    // One of each first, untimed, so that neither pays for a cold disk cache.
+    timed_run_ms(window);
+    timed_run_ms(tk);
+    timed_run_ms(qt_label);
+    std::vector<double> window_ms;
+    std::vector<double> tk_ms;
+    std::vector<double> qt_label_ms;
+    for (int i = 0; i < runs; ++i) {
+        window_ms.push_back(timed_run_ms(window));
+        tk_ms.push_back(timed_run_ms(tk));
+        qt_label_ms.push_back(timed_run_ms(qt_label));
+        std::printf("run %2d: window %6.1f ms, Tk %6.1f ms, Qt label %6.1f ms\n", i + 1,
+                    window_ms.back(), tk_ms.back(), qt_label_ms.back());
+    }
+    std::printf("one-label Qt window, median %.1f ms: %.3f of Tk\n", median(qt_label_ms),
+                median(qt_label_ms) / median(tk_ms));
+    const double ratio = median(window_ms) / median(tk_ms);
+    std::printf(
+        "B6 start-up, median of %d: window %.1f ms, one-label Tk %.1f ms, ratio %.3f "
+        "(goal <= 0.35): %s\n",
+        runs, median(window_ms), median(tk_ms), ratio, ratio <= 0.35 ? "met" : "MISSED");
+    return ratio <= 0.35 ? EXIT_SUCCESS : EXIT_FAILURE;
+}

@@ -1,0 +1,56 @@
+#include "fit_clips.h"
+
+#include "test_support.h"
+
+namespace tarvo::bench {
+
+const std::vector<FitClip>& fit_clips() {
+    // A detailed sprite moving over a transparent frame; detail everywhere under alpha that
+    // fades softly; detail under a still mask that hides half the frame; detail under alpha
+    // that is noise, new in every frame. The gradients and the noise get fixed seeds, or
+    // every run would encode another clip.
+    static const std::vector<FitClip> clips = {
+        {"sharp-edged sprite",
+         "color=c=black@0.0:s=1280x720:r=30:d=6,format=yuva420p[bg];"
+         "mandelbrot=s=480x480:r=30,trim=duration=6,format=yuva420p[fg];"
+         "[bg][fg]overlay=x='100+t*110':y='120+100*sin(t*2)':format=auto:shortest=1",
+         {30.0, 15.0, 4.0}},
+        {"soft moving alpha",
+         "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
+         "gradients=s=1280x720:r=30:d=6:c0=black:c1=white:n=2:speed=0.03:seed=1,format=rgba,"
+         "extractplanes=r[a];[m][a]alphamerge",
+         {30.0, 15.0, 4.0}},
+        {"half-frame alpha",
+         "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
+         "color=c=white:s=640x720:r=30:d=6,format=rgba,pad=1280:720:0:0:black,"
+         "extractplanes=r[a];[m][a]alphamerge",
+         {30.0, 15.0, 4.0}},
+        {"noise alpha",
+         "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
+         "color=c=gray:s=1280x720:r=30:d=6,format=gray,noise=alls=100:allf=t:all_seed=7[a];"
+         "[m][a]alphamerge",
+         {15.0}},
+    };
+    return clips;
+}
+
+std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out) {
+    return test::make_clip(
+        out, clip.graph,
+        {"-f", "lavfi", "-i", "sine=f=440:d=6", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
+}
+
+EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,
+                            std::int64_t video_kbps) {
+    return EncodeSettings{.input_path = input,
+                          .output_path = output,
+                          .video_kbps = video_kbps,
+                          .audio_kbps = fit_audio_kbps,
+                          .keep_resolution = true,
+                          .resolution_override = std::nullopt,
+                          .two_pass = true,
+                          .speed = 4,
+                          .row_mt = true};
+}
+
+}  // namespace tarvo::bench

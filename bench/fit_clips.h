@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "encode/encode_settings.h"
+
+namespace tarvo::bench {
+
+// The clips the fitting is measured on: 6 s at 1280x720 and 30 fps with alpha, and a
+// 440 Hz tone, made with lavfi.
+struct FitClip {
+    const char* name;
+    const char* graph;
+    // The target sizes in MB that bench_fit_fidelity encodes it for.
+    std::vector<double> targets_mb;
+};
+
+const std::vector<FitClip>& fit_clips();
+
+// Writes the clip as FFV1 + FLAC; returns its path.
+std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out);
+
+// Two-pass at speed 4 with 192 kb/s of audio, as the window would start it.
+inline constexpr std::int64_t fit_audio_kbps = 192;
+EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,
+                            std::int64_t video_kbps);
+
+}  // namespace tarvo::bench
