@@ -22,7 +22,8 @@
 //   FAKE_PID_FILE       the tool's process number is appended to this file, one per line
 //   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
-//   FAKE_OUTPUT_BYTES   when set, the last argument (unless it begins with "-") is written as a file of
+//   FAKE_OUTPUT_BYTES   when set, the last argument (unless it begins with "-") is written as a
+//   file of
 //                       that many bytes
 //   FAKE_SPAN_FILE      each run appends "start PID INPUT" when it starts and "end PID INPUT"
 //                       when it ends by itself, INPUT being the argument after -i, or else
