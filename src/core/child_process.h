@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,12 +29,21 @@ class ProcessTimeoutError : public std::runtime_error {
 using RunLimit = std::optional<std::chrono::milliseconds>;
 
 // Exit status as a number: the exit code, or minus the signal number for a child
-// ended by a signal.
+// ended by a signal (POSIX). On Windows it is the exit code the system reports, which for
+// a child ended by terminate() is TERMINATED_EXIT_CODE.
 using ExitStatus = int;
+
+// The exit code that terminate() gives a child on Windows, where a process cannot be asked
+// to end and is ended outright.
+inline constexpr ExitStatus TERMINATED_EXIT_CODE = 1;
+
+// The system's number for a process.
+using ProcessId = std::int64_t;
 
 // One started child process. Its standard input is the null device. Terminate may be
 // called from any thread at any time: the child is signalled only while it has not
-// been reaped, so a process number the system has handed on is never reached.
+// been reaped (on Windows, only through the process handle this object holds open), so a
+// process number the system has handed on is never reached.
 class ChildProcess {
   public:
     enum class Output {
@@ -43,8 +51,9 @@ class ChildProcess {
         discard,  // both go to the null device
     };
 
-    // Starts argv[0], looked up on PATH, with argv as its arguments and no shell.
-    // Throws ProcessStartError.
+    // Starts argv[0], looked up on PATH, with argv as its arguments and no shell. On
+    // Windows the name is looked up on PATH alone, never in the current folder, with ".exe"
+    // added, and no console window is opened. Throws ProcessStartError.
     ChildProcess(const std::vector<std::string>& argv, Output output);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -57,7 +66,8 @@ class ChildProcess {
     std::optional<std::size_t> read_some_for(char* buffer, std::size_t max, int timeout_ms);
 
     // Sends SIGTERM (or SIGKILL when `hard`) unless the child has already been reaped.
-    // Returns whether a signal was sent.
+    // Returns whether a signal was sent. On Windows both end the child outright
+    // (TerminateProcess with TERMINATED_EXIT_CODE).
     bool terminate(bool hard = false);
 
     // Waits for the child to end, reaps it and returns its status. Later calls return
@@ -68,13 +78,16 @@ class ChildProcess {
     bool wait_for(double seconds);
 
     bool reaped() const;
-    pid_t pid() const { return pid_; }
+    ProcessId pid() const { return pid_; }
 
   private:
+    struct Native;  // what the system hands out for the child, per platform
+
     void reap_locked();
 
-    pid_t pid_ = -1;
-    int out_fd_ = -1;
+    ProcessId pid_ = -1;
+    int out_fd_ = -1;              // POSIX: reading end of the merged pipe
+    std::unique_ptr<Native> native_;  // Windows: the process handle and the pipe's reader
     mutable std::mutex mutex_;
     bool reaped_ = false;
     ExitStatus status_ = 0;

@@ -1,6 +1,7 @@
 #include "encode/command_lines.h"
 
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "core/platform.h"
 #include "core/tool_path.h"
 
@@ -8,7 +9,7 @@ namespace tarvo {
 namespace {
 
 std::string path_text(const std::filesystem::path& path) {
-    return std::filesystem::path(path).make_preferred().string();
+    return utf8_of(std::filesystem::path(path).make_preferred());
 }
 
 std::string kbps_text(std::int64_t kbps) { return whole_text(kbps) + "k"; }
@@ -31,7 +32,8 @@ std::optional<std::string> scale_filter(const EncodeSettings& settings) {
 
 std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
                                       const std::filesystem::path& input_path) {
-    return temp_dir / ("tarvo_pass_" + whole_text(seconds) + "_" + input_path.stem().string());
+    return temp_dir /
+           path_from_utf8("tarvo_pass_" + whole_text(seconds) + "_" + utf8_of(input_path.stem()));
 }
 
 std::optional<std::string> alpha_input_decoder(const VideoStreamInfo& info) {

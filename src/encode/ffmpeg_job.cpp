@@ -6,6 +6,7 @@
 
 #include "core/line_splitter.h"
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "core/platform.h"
 #include "core/size_math.h"
 #include "core/stream_info.h"
@@ -195,7 +196,7 @@ FFmpegJob::HelperEnd FFmpegJob::run_helper(const std::vector<std::string>& cmd,
 std::optional<std::string> FFmpegJob::probe_input_decoder() {
     std::string answer;
     const HelperEnd end = run_helper(
-        video_stream_info_command(settings.input_path.string()),
+        video_stream_info_command(utf8_of(settings.input_path)),
         [&](std::string_view line) {
             answer.append(line).push_back('\n');
             return true;
@@ -301,7 +302,7 @@ bool FFmpegJob::run() {
 }
 
 void FFmpegJob::_cleanup_passlogs(const fs::path& prefix) {
-    const std::string name = prefix.filename().string();
+    const std::string name = utf8_of(prefix.filename());
     // An empty name would select every entry of the folder.
     if (name.empty()) return;
     const fs::path folder = prefix.has_parent_path() ? prefix.parent_path() : fs::path(".");
@@ -309,7 +310,7 @@ void FFmpegJob::_cleanup_passlogs(const fs::path& prefix) {
     std::error_code ec;
     std::vector<fs::path> selected;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (name_has_prefix(it->path().filename().string(), name)) selected.push_back(it->path());
+        if (name_has_prefix(utf8_of(it->path().filename()), name)) selected.push_back(it->path());
     }
     for (const auto& entry : selected) {
         // Deleted as a file: a folder of that name stays.

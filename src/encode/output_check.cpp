@@ -9,7 +9,11 @@
 
 namespace tarvo {
 
-std::vector<std::string> transparency_check_command(const std::filesystem::path& output) {
+std::vector<std::string> transparency_check_command(const std::filesystem::path& output,
+                                                    bool direct) {
+    // direct: each frame's line is written at once, so an early answer can end the decode
+    // instead of waiting for ffmpeg's output buffer to fill.
+    const std::string print = "metadata=print:key=lavfi.signalstats.YMIN:file=-";
     return {"ffmpeg",
             "-v",
             "error",
@@ -20,10 +24,7 @@ std::vector<std::string> transparency_check_command(const std::filesystem::path&
             tool_path_text(output),
             "-an",
             "-vf",
-            "format=yuva420p,alphaextract,signalstats,"
-            // direct: each frame's line is written at once, so an early answer can end the
-            // decode instead of waiting for ffmpeg's output buffer to fill.
-            "metadata=print:key=lavfi.signalstats.YMIN:file=-:direct=1",
+            "format=yuva420p,alphaextract,signalstats," + print + (direct ? ":direct=1" : ""),
             "-f",
             "null",
             "-"};
@@ -42,22 +43,27 @@ std::optional<bool> FFmpegJob::output_has_transparency() {
 }
 
 std::optional<bool> FFmpegJob::output_has_transparency(const std::filesystem::path& file) {
-    bool decoded = false;
-    int lowest = 255;
-    const HelperEnd end = run_helper(
-        transparency_check_command(file),
-        [&](std::string_view line) {
-            if (const std::optional<int> value = alpha_minimum_in_line(line)) {
-                decoded = true;
-                lowest = std::min(lowest, *value);
-            }
-            // One see-through pixel settles it; the rest of the file need not be decoded.
-            return lowest >= 255;
-        },
-        std::nullopt);
-    if (end == HelperEnd::enough) return true;
-    if (end != HelperEnd::finished || !decoded) return std::nullopt;
-    return false;
+    for (const bool direct : {true, false}) {
+        bool decoded = false;
+        int lowest = 255;
+        const HelperEnd end = run_helper(
+            transparency_check_command(file, direct),
+            [&](std::string_view line) {
+                if (const std::optional<int> value = alpha_minimum_in_line(line)) {
+                    decoded = true;
+                    lowest = std::min(lowest, *value);
+                }
+                // One see-through pixel settles it; the rest of the file need not be decoded.
+                return lowest >= 255;
+            },
+            std::nullopt);
+        if (end == HelperEnd::enough) return true;
+        if (end == HelperEnd::finished && decoded) return false;
+        // A failure before any frame was decoded may be an ffmpeg too old for the direct
+        // option (4.1, say): the plain form is tried once. Anything else has no answer.
+        if (end != HelperEnd::failed || decoded) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarvo

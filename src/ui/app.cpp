@@ -53,7 +53,7 @@ App::App(std::unique_ptr<Dialogs> dialogs)
       _dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
       _link(std::make_shared<JobLink>(this)) {
     setWindowTitle(to_qstring(APP_TITLE));
-    setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE)));
+    setWindowIcon(program_icon());
     resize(1100, 760);
     setMinimumSize(980, 680);
 

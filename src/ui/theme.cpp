@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImageReader>
 #include <QWidget>
 
 #include "ui/app.h"
@@ -15,11 +17,26 @@ QString pick_family(const QString& wanted, const QString& fallback) {
     return QFontDatabase::families().contains(wanted) ? wanted : fallback;
 }
 
+bool qt_reads_svg() { return QImageReader::supportedImageFormats().contains("svg"); }
+
 }  // namespace
 
 void set_style_name(QWidget* widget, const char* style) { widget->setProperty("tvStyle", style); }
 
 QColor colour_of(std::string_view hex) { return QColor(to_qstring(hex)); }
+
+QString check_mark_image() {
+    return QLatin1String(qt_reads_svg() ? CHECK_MARK_RESOURCE : CHECK_MARK_PNG_RESOURCE);
+}
+
+QIcon program_icon() {
+    if (qt_reads_svg()) return QIcon(QString::fromLatin1(ICON_RESOURCE));
+    QIcon icon;
+    for (const int size : ICON_PNG_SIZES) {
+        icon.addFile(QStringLiteral(":/tarvo/tarvo-studio-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
 
 QString ui_font_family() { return pick_family("Segoe UI", "DejaVu Sans"); }
 
@@ -64,7 +81,7 @@ QString window_style_sheet() {
     css += scope + QStringLiteral("QCheckBox::indicator:hover { border-color: %1; }\n")
                        .arg(to_qstring(COLOR_ACCENT));
     css += scope + QStringLiteral("QCheckBox::indicator:checked { image: url(%1); }\n")
-                       .arg(QLatin1String(CHECK_MARK_RESOURCE));
+                       .arg(check_mark_image());
     css += scope + QStringLiteral("QCheckBox::indicator:disabled { border-color: #7a8a86; }\n");
     css += scope + QStringLiteral("QLabel[tvStyle=\"%1\"] { color: %2; }\n")
                        .arg(QLatin1String(STYLE_WARN), to_qstring(COLOR_WARN));
@@ -79,6 +96,9 @@ QString window_style_sheet() {
 
 void App::_setup_style() {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Named, not left to the system: on Windows the default is "MS Shell Dlg", which is only
+    // an alias, and where it resolves to nothing (under Wine) the line edits draw no text.
+    QApplication::setFont(QFont(ui_font_family(), 9));
     setStyleSheet(window_style_sheet());
 }
 

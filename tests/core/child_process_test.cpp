@@ -1,12 +1,7 @@
 #include "core/child_process.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,82 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "core/line_splitter.h"
+#include "child_process_test_support.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {
 namespace {
 
 using test::FakeTools;
-using Lines = std::vector<std::string>;
-
-// The stand-in tool is started as "ffmpeg"; any name on PATH would do.
-const std::vector<std::string> fake = {"ffmpeg", "-i", "x"};
-
-// Reads the merged output to its end and splits it into lines.
-Lines read_lines(ChildProcess& child) {
-    Lines lines;
-    LineSplitter splitter;
-    const auto sink = [&](std::string_view line) { lines.emplace_back(line); };
-    char buffer[7];  // small, so that lines arrive across many reads
-    while (const std::size_t n = child.read_some(buffer, sizeof buffer)) {
-        splitter.feed(std::string_view(buffer, n), sink);
-    }
-    splitter.finish(sink);
-    return lines;
-}
-
-// Reads merged output until `text` has arrived, so the child is known to be running.
-void read_until(ChildProcess& child, const std::string& text) {
-    std::string got;
-    char buffer[64];
-    while (got.find(text) == std::string::npos) {
-        const std::size_t n = child.read_some(buffer, sizeof buffer);
-        ASSERT_GT(n, 0u) << "output ended before " << text;
-        got.append(buffer, n);
-    }
-}
-
-bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
-
-// Every way of starting a child, each reduced to "start it and wait".
-const std::vector<std::pair<const char*, std::function<void(const std::vector<std::string>&)>>>
-    starters = {
-        {"merged",
-         [](const auto& argv) { ChildProcess(argv, ChildProcess::Output::merged).wait(); }},
-        {"discard",
-         [](const auto& argv) { ChildProcess(argv, ChildProcess::Output::discard).wait(); }},
-        {"run_captured", [](const auto& argv) { run_captured(argv); }},
-        {"run_discarding", [](const auto& argv) { run_discarding(argv); }},
-        {"run_captured_bytes", [](const auto& argv) { run_captured_bytes(argv, std::nullopt); }},
-};
-
-TEST(ChildProcess, StartFailureCarriesTheSystemsDescription) {
-    test::TempDir dir;
-    const auto not_executable = dir / "plain.txt";
-    std::ofstream(not_executable) << "not a program\n";
-    ::chmod(not_executable.c_str(), 0644);
-
-    const std::pair<std::string, std::string> cases[] = {
-        {"tarvo-no-such-tool", "No such file or directory"},
-        {"", "No such file or directory"},
-        {(dir / "missing").string(), "No such file or directory"},
-        {not_executable.string(), "Permission denied"},
-        {dir.path().string(), "Permission denied"},
-        {std::string(5000, 'x'), "File name too long"},
-    };
-    for (const auto& [starter, start] : starters) {
-        for (const auto& [program, description] : cases) {
-            try {
-                start({program, "-version"});
-                ADD_FAILURE() << starter << " started " << program.substr(0, 80);
-            } catch (const ProcessStartError& e) {
-                EXPECT_NE(std::string(e.what()).find(description), std::string::npos)
-                    << starter << ": " << e.what();
-            }
-        }
-    }
-}
+using test::fake;
+using test::Lines;
+using test::read_lines;
+using test::read_until;
+using test::RunningChild;
 
 TEST(ChildProcess, ExitStatusIsTheToolsExitCode) {
     FakeTools tools;
@@ -124,12 +56,14 @@ TEST(ChildProcess, CapturedRunReadsLargeOutputsOnBothPipes) {
     // Megabytes on stdout, then more than a pipe's worth on stderr: a reader that drains
     // one pipe before the other would block here for ever.
     constexpr int line_count = 300000;
-    constexpr int err_count = 5000;  // 100 kB, within one variable's limit
+    constexpr int err_count = 1000;  // 22 kB, within one variable's limit on Windows too
+    constexpr int err_line_count = 10000;
     FakeTools tools;
     tools.set("FAKE_MODE", "lines:" + std::to_string(line_count));
     std::string err_env;
     for (int i = 0; i < err_count; ++i) err_env += "0123456789abcdef\\ryz\\r\\n";
     tools.set("FAKE_ERR", err_env);
+    tools.set("FAKE_ERR_LINES", std::to_string(err_line_count));
     tools.set("FAKE_EXIT", "4");
 
     const CapturedRun run = run_captured(fake);
@@ -140,6 +74,7 @@ TEST(ChildProcess, CapturedRunReadsLargeOutputsOnBothPipes) {
     EXPECT_TRUE(run.out == out) << "stdout differs, " << run.out.size() << " bytes";
     std::string err;
     for (int i = 0; i < err_count; ++i) err += "0123456789abcdef\nyz\n";
+    for (int i = 0; i < err_line_count; ++i) err += "err " + std::to_string(i) + "\n";
     EXPECT_GT(err.size(), 65536u);  // more than one pipe holds
     EXPECT_TRUE(run.err == err) << "stderr differs, " << run.err.size() << " bytes";
 }
@@ -148,7 +83,7 @@ TEST(ChildProcess, CapturedRunReadsLargeOutputsOnBothPipes) {
 // the user's words; one that answers in time is not disturbed by the limit.
 TEST(ChildProcess, LimitedRunsGiveUpOnAChildThatNeverEnds) {
     FakeTools tools;
-    tools.set("FAKE_PID_FILE", (tools.dir() / "pids").string());
+    tools.set("FAKE_PID_FILE", utf8_of(tools.dir() / "pids"));
     tools.set("FAKE_OUT", "answer\\n");
     EXPECT_EQ(run_captured(fake, std::chrono::seconds(10)).out, "answer\n");
     EXPECT_EQ(run_discarding(fake, std::chrono::seconds(10)), 0);
@@ -172,7 +107,7 @@ TEST(ChildProcess, LimitedRunsGiveUpOnAChildThatNeverEnds) {
     // Every child was reaped before the error left.
     std::ifstream pids(tools.dir() / "pids");
     int count = 0;
-    for (long pid; pids >> pid; ++count) EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    for (long pid; pids >> pid; ++count) EXPECT_FALSE(test::process_exists(pid)) << pid;
     EXPECT_EQ(count, 6);
 }
 
@@ -194,8 +129,8 @@ TEST(ChildProcess, CapturedBytesEndAtAStopOrTheLimit) {
     FakeTools tools;
     test::TempDir dir;
     const auto args = dir / "args.txt";
-    tools.set("FAKE_ARGS_FILE", args.string());
-    tools.set("FAKE_PID_FILE", (dir / "pids").string());
+    tools.set("FAKE_ARGS_FILE", utf8_of(args));
+    tools.set("FAKE_PID_FILE", utf8_of(dir / "pids"));
     tools.set("FAKE_OUT", "partial");
     for (const char* mode : {"hang", "ignore-term"}) {
         SCOPED_TRACE(mode);
@@ -228,22 +163,9 @@ TEST(ChildProcess, CapturedBytesEndAtAStopOrTheLimit) {
     // start may be gone before it has written its number.
     std::ifstream pids(dir / "pids");
     int count = 0;
-    for (long pid; pids >> pid; ++count) EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    for (long pid; pids >> pid; ++count) EXPECT_FALSE(test::process_exists(pid)) << pid;
     EXPECT_GE(count, 4);
 }
-
-// The stand-in tool started in `mode` ("hang" or "ignore-term"), known to be running
-// and past its own set-up once it has said "ready".
-struct RunningChild {
-    explicit RunningChild(const char* mode) {
-        tools.set("FAKE_MODE", mode);
-        tools.set("FAKE_OUT", "ready\\n");
-        child = std::make_unique<ChildProcess>(fake, ChildProcess::Output::merged);
-        read_until(*child, "ready\n");
-    }
-    FakeTools tools;
-    std::unique_ptr<ChildProcess> child;
-};
 
 TEST(ChildProcess, TerminateFromAnotherThreadWhileRunning) {
     RunningChild running("hang");
@@ -255,12 +177,12 @@ TEST(ChildProcess, TerminateFromAnotherThreadWhileRunning) {
 
     bool sent = false;
     std::thread stopper([&] { sent = child.terminate(); });
-    EXPECT_EQ(child.wait(), -SIGTERM);
+    EXPECT_EQ(child.wait(), test::terminated_status(false));
     stopper.join();
     EXPECT_TRUE(sent);
     EXPECT_FALSE(child.terminate());  // reaped: nothing is sent
     EXPECT_FALSE(child.terminate(true));
-    EXPECT_EQ(child.wait(), -SIGTERM);
+    EXPECT_EQ(child.wait(), test::terminated_status(false));
     EXPECT_EQ(child.read_some(buffer, sizeof buffer), 0u);
 }
 
@@ -270,24 +192,16 @@ TEST(ChildProcess, WaiterOnAnotherThreadSeesTheTermination) {
     std::thread waiter([&] { status = running.child->wait(); });
     EXPECT_TRUE(running.child->terminate());
     waiter.join();
-    EXPECT_EQ(status, -SIGTERM);
+    EXPECT_EQ(status, test::terminated_status(false));
     EXPECT_TRUE(running.child->wait_for(0.0));
-}
-
-TEST(ChildProcess, HardTerminateEndsAChildThatIgnoresSigterm) {
-    RunningChild running("ignore-term");
-    EXPECT_TRUE(running.child->terminate());
-    EXPECT_FALSE(running.child->reaped());
-    EXPECT_TRUE(running.child->terminate(true));
-    EXPECT_EQ(running.child->wait(), -SIGKILL);
 }
 
 TEST(ChildProcess, DroppingARunningChildLeavesNoProcessBehind) {
     RunningChild running("ignore-term");
-    const pid_t pid = running.child->pid();
-    ASSERT_TRUE(process_exists(pid));
+    const ProcessId pid = running.child->pid();
+    ASSERT_TRUE(test::process_exists(pid));
     running.child.reset();
-    EXPECT_FALSE(process_exists(pid));  // neither running nor a zombie
+    EXPECT_FALSE(test::process_exists(pid));  // neither running nor a zombie
 }
 
 TEST(ChildProcess, WaitForTakesAnyLimit) {
@@ -307,49 +221,6 @@ TEST(ChildProcess, WaitForTakesAnyLimit) {
     }
 }
 
-// Makes this process's standard input a pipe holding some bytes for the lifetime of the
-// object, so that a child that inherited it would read them.
-class StdinWithData {
-  public:
-    StdinWithData() {
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-        saved_ = ::dup(STDIN_FILENO);
-        ::dup2(fds[0], STDIN_FILENO);
-        ::close(fds[0]);
-        if (::write(fds[1], "xyz\n", 4) != 4) throw std::runtime_error("write");
-        ::close(fds[1]);
-    }
-    ~StdinWithData() {
-        ::dup2(saved_, STDIN_FILENO);
-        ::close(saved_);
-    }
-    std::string rest() {
-        std::string text;
-        char buffer[16];
-        ssize_t n;
-        while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-  private:
-    int saved_ = -1;
-};
-
-TEST(ChildProcess, StandardInputIsTheNullDevice) {
-    FakeTools tools;
-    tools.set("FAKE_MODE", "stdin");
-    StdinWithData stdin_data;
-    EXPECT_EQ(run_captured(fake).out, "stdin:0\n");
-    ChildProcess child(fake, ChildProcess::Output::merged);
-    EXPECT_EQ(read_lines(child), Lines{"stdin:0"});
-    EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(run_discarding(fake), 0);
-    EXPECT_EQ(stdin_data.rest(), "xyz\n");  // nothing was taken from ours
-}
-
 TEST(ChildProcess, NoDescriptorLeakedOverManyRuns) {
     FakeTools tools;
     tools.set("FAKE_OUT", "out\\n");
@@ -357,7 +228,7 @@ TEST(ChildProcess, NoDescriptorLeakedOverManyRuns) {
     // Warm up whatever the library opens once (locale data and the like).
     run_captured(fake);
     const int before = test::open_fd_count();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < test::many_children(200); ++i) {
         EXPECT_EQ(run_captured(fake).out, "out\n");
         EXPECT_EQ(run_discarding(fake), 0);
         EXPECT_EQ(run_captured_bytes(fake, std::nullopt)->out, "out\n");

@@ -7,6 +7,7 @@
 
 #include "core/child_process.h"
 #include "core/line_splitter.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {
@@ -241,10 +242,10 @@ TEST(EncodeProgress, FollowsRealOneAndTwoPassRuns) {
     const auto clip = test::make_clip(
         dir / "clip.mp4", "testsrc2=s=160x90:r=25:d=4",
         {"-f", "lavfi", "-i", "sine=d=4", "-shortest", "-c:v", "mpeg4", "-c:a", "aac"});
-    const std::string out = (dir / "out.webm").string();
-    const std::string log = (dir / "tarvo_pass_1_clip").string();
+    const std::string out = utf8_of(dir / "out.webm");
+    const std::string log = utf8_of(dir / "tarvo_pass_1_clip");
     const std::vector<std::string> base = {
-        "ffmpeg", "-y",       "-i",       clip.string(),   "-c:v", "libvpx-vp9", "-b:v",
+        "ffmpeg", "-y",       "-i",       utf8_of(clip),   "-c:v", "libvpx-vp9", "-b:v",
         "200k",   "-pix_fmt", "yuva420p", "-auto-alt-ref", "0",    "-speed",     "8"};
     auto one = base;
     one.insert(one.end(),

@@ -1,5 +1,4 @@
 // The probe's reading of ffprobe's answers, and the tool check, against the stand-in tool.
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/media_probe.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {
@@ -222,7 +222,7 @@ TEST(MediaProbeRules, KeyValueAnswers) {
         tools.set("FAKE_EXIT", std::to_string(c.exit));
         tools.set("FAKE_EXIT_FORMAT", std::to_string(c.format_exit));
         tools.set("FAKE_ERR", escape(c.err));
-        tools.set("FAKE_ARGS_FILE", (dir / "args").string());
+        tools.set("FAKE_ARGS_FILE", utf8_of(dir / "args"));
         try {
             const ProbeResult r = ffprobe_get_duration_and_resolution("clip.mp4");
             EXPECT_FALSE(c.error || c.error_has) << c.what << ": did not fail";
@@ -257,7 +257,7 @@ TEST(MediaProbeRules, ArgumentsOfBothRunsWithASafePath) {
         FakeTools tools({"ffprobe"});
         tools.set("FAKE_OUT", "width=1\\nheight=2\\n");
         tools.set("FAKE_OUT_FORMAT", "3.0");
-        tools.set("FAKE_ARGS_FILE", (dir / "args").string());
+        tools.set("FAKE_ARGS_FILE", utf8_of(dir / "args"));
         EXPECT_EQ(ffprobe_get_duration_and_resolution(path).duration, 3.0);
         const Lines expected = {
             "ffprobe",
@@ -287,12 +287,12 @@ TEST(MediaProbeRules, ArgumentsOfBothRunsWithASafePath) {
 
 TEST(MediaProbeRules, ToolThatCannotStartFailsWithTheSystemsDescription) {
     TempDir empty;
-    test::ScopedPath path(empty.path().string());
+    test::ScopedPath path(utf8_of(empty.path()));
     try {
         ffprobe_get_duration_and_resolution("clip.mp4");
         ADD_FAILURE() << "probe without ffprobe did not fail";
     } catch (const ProbeError& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find(test::not_found_description()), std::string::npos)
             << e.what();
     }
 }
@@ -301,13 +301,14 @@ TEST(HasTool, TrueWheneverTheProgramStarts) {
     TempDir dir;
     FakeTools tools({"ffmpeg"});
     tools.set("FAKE_EXIT_VERSION", "1");
-    tools.set("FAKE_ARGS_FILE", (dir / "args").string());
+    tools.set("FAKE_ARGS_FILE", utf8_of(dir / "args"));
     EXPECT_TRUE(has_tool("ffmpeg"));
     EXPECT_EQ(read_lines(dir / "args"), (Lines{"ffmpeg", "-version", "--"}));
 
     // Its output is thrown away, so a talkative tool cannot stall the check.
     tools.set("FAKE_MODE", "lines:200000");
-    tools.set("FAKE_ERR", std::string(100000, 'e'));
+    tools.set("FAKE_ERR", std::string(30000, 'e'));  // about what one variable holds on Windows
+    tools.set("FAKE_ERR_LINES", "10000");
     EXPECT_TRUE(has_tool("ffmpeg"));
 }
 
@@ -315,7 +316,8 @@ TEST(HasTool, FalseWhenTheProgramCannotStart) {
     FakeTools tools({"ffmpeg"});
     const fs::path not_executable = tools.dir() / "tarvo-plain-file";
     std::ofstream(not_executable) << "not a program\n";
-    ::chmod(not_executable.c_str(), 0644);
+    fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
     const std::vector<std::string> names = {"tarvo-no-such-tool", "tarvo-plain-file", "",
                                             "/nonexistent/ffmpeg", std::string(5000, 'x')};
     for (const auto& name : names) EXPECT_FALSE(has_tool(name)) << name.substr(0, 80);

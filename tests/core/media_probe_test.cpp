@@ -1,5 +1,6 @@
 // The probe against the real ffprobe, on clips made here with ffmpeg's test sources.
 #include "core/media_probe.h"
+#include "core/path_text.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(MediaProbe, FullHdClipFromTheStreamAlone) {
     const fs::path clip =
         make_clip(dir / "full_hd.mp4", "testsrc2=size=1920x1080:rate=10:duration=5.5",
                   {"-c:v", "mpeg4", "-q:v", "31"});
-    const ProbeResult r = ffprobe_get_duration_and_resolution(clip.string());
+    const ProbeResult r = ffprobe_get_duration_and_resolution(utf8_of(clip));
     EXPECT_DOUBLE_EQ(r.duration, 5.5);
     EXPECT_EQ(r.width, 1920);
     EXPECT_EQ(r.height, 1080);
@@ -66,10 +67,10 @@ TEST(MediaProbe, MatroskaStreamWithoutDurationTakesTheFileDuration) {
         // The situation under test: the stream itself reports no duration.
         const CapturedRun stream =
             run_captured({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                          "stream=duration", "-of", "default=noprint_wrappers=1", clip.string()});
+                          "stream=duration", "-of", "default=noprint_wrappers=1", utf8_of(clip)});
         ASSERT_EQ(trim(stream.out), "duration=N/A") << name;
 
-        const ProbeResult r = ffprobe_get_duration_and_resolution(clip.string());
+        const ProbeResult r = ffprobe_get_duration_and_resolution(utf8_of(clip));
         EXPECT_DOUBLE_EQ(r.duration, 2.0) << name;
         EXPECT_EQ(r.width, 320) << name;
         EXPECT_EQ(r.height, 240) << name;
@@ -80,23 +81,23 @@ TEST(MediaProbe, AudioOnlyFileHasNoFrameSize) {
     TempDir dir;
     const fs::path clip =
         make_clip(dir / "tone.ogg", "sine=frequency=440:duration=0.5", {"-c:a", "libopus"});
-    EXPECT_EQ(probe_error(clip.string()), failed_to_read);
+    EXPECT_EQ(probe_error(utf8_of(clip)), failed_to_read);
 }
 
 TEST(MediaProbe, MissingFileFailsWithTheToolsTrimmedError) {
     TempDir dir;
     const std::string cases[] = {
-        (dir / "nope.mp4").string(),
+        utf8_of(dir / "nope.mp4"),
         "relative/nope.mp4",
         "-nope.mp4",
-        (dir / std::string(300, 'n')).string() + ".mp4",
+        utf8_of(dir / std::string(300, 'n')) + ".mp4",
     };
     for (const auto& path : cases) {
         const std::string message = probe_error(path);
         EXPECT_EQ(message, trim(message)) << path;
         EXPECT_FALSE(message.empty()) << path;
     }
-    const std::string missing = (dir / "nope.mp4").string();
+    const std::string missing = utf8_of(dir / "nope.mp4");
     const std::string message = probe_error(missing);
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
     EXPECT_EQ(message.find(missing), 0u) << message;
@@ -116,8 +117,9 @@ TEST(MediaProbe, OddNamesReachTheToolIntact) {
     };
     ScopedCwd cwd(dir.path());
     for (const auto& name : names) {
+        if (!test::can_name_a_file(name)) continue;
         fs::copy_file(base, dir / name);
-        for (const std::string& path : {name, (dir / name).string()}) {
+        for (const std::string& path : {name, utf8_of(dir / name)}) {
             try {
                 const ProbeResult r = ffprobe_get_duration_and_resolution(path);
                 EXPECT_EQ(r.width, 160) << path;

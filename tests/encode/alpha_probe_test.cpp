@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/stream_info.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {
@@ -63,14 +64,14 @@ TEST(FfprobeGetVideoStreamInfo, NothingOnAnyFailure) {
     tools.set("FAKE_EXIT", "1");
     EXPECT_FALSE(ffprobe_get_video_stream_info("clip.webm"));
 
-    test::ScopedPath nowhere(tools.dir().string() + "/missing");
+    test::ScopedPath nowhere(utf8_of(tools.dir()) + "/missing");
     EXPECT_FALSE(ffprobe_get_video_stream_info("clip.webm"));
 }
 
 TEST(FfprobeGetVideoStreamInfo, PassesAnOptionLikeNameAsAPath) {
     test::FakeTools tools({"ffprobe"}, true);
     test::TempDir dir;
-    tools.set("FAKE_ARGS_FILE", (dir / "args").string());
+    tools.set("FAKE_ARGS_FILE", utf8_of(dir / "args"));
     ffprobe_get_video_stream_info("-x.mov");
     std::ifstream args(dir / "args");
     std::vector<std::string> received;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "core/path_text.h"
 #include "encode/ffmpeg_job.h"
 #include "test_support.h"
 
@@ -15,15 +16,18 @@ void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
 TEST(CleanupPasslogs, DeletesExactlyTheEntriesBeginningWithThePrefixName) {
     test::TempDir dir;
-    const std::string name = "tarvo_pass_17_a[b]*?c";
-    const std::set<std::string> deleted = {name, name + "-0.log", name + "-0.log.mbtree",
-                                           name + "X"};
-    const std::set<std::string> kept = {
-        "tarvo_pass_17_aXbYc-0.log",    // what the stem would match as a pattern
-        "tarvo_pass_17_a[b]*?",         // shorter than the prefix name
-        "x_" + name + "-0.log",         // the name further inside
-        "TARVO_PASS_17_a[b]*?c-0.log",  // case counts here
+    // Windows takes no '*' or '?' in a name; there the stem holds other characters that a
+    // match by pattern would read as more than themselves.
+    const std::string stem = test::can_name_a_file("*?") ? "a[b]*?c" : "a[b]~%c";
+    const std::string name = "tarvo_pass_17_" + stem;
+    std::set<std::string> deleted = {name, name + "-0.log", name + "-0.log.mbtree", name + "X"};
+    std::set<std::string> kept = {
+        "tarvo_pass_17_aXbYc-0.log",      // what the stem would match as a pattern
+        name.substr(0, name.size() - 1),  // shorter than the prefix name
+        "x_" + name + "-0.log",           // the name further inside
         "other.txt"};
+    // Case counts where the system tells names apart by it, and not where it does not.
+    (test::file_names_ignore_case() ? deleted : kept).insert("TARVO_PASS_17_" + stem + "-0.log");
     for (const auto& n : deleted) touch(dir / n);
     for (const auto& n : kept) touch(dir / n);
     fs::create_directory(dir / (name + "_folder"));

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/path_text.h"
+#include "test_platform.h"
+
 namespace tarvo {
 namespace {
 
@@ -61,7 +64,7 @@ TEST_P(OnePassLists, AreExact) {
     EXPECT_TRUE(lines.pass1.empty());
     EXPECT_TRUE(lines.pass2.empty());
     EXPECT_EQ(lines.log_prefix,
-              temp_dir / ("tarvo_pass_1700000000_" + c.settings.input_path.stem().string()));
+              temp_dir / ("tarvo_pass_1700000000_" + utf8_of(c.settings.input_path.stem())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +168,7 @@ TEST_P(TwoPassLists, AreExact) {
     EXPECT_TRUE(lines.one_pass.empty());
     EXPECT_EQ(lines.pass1, c.pass1);
     EXPECT_EQ(lines.pass2, c.pass2);
-    EXPECT_EQ(lines.log_prefix.string(), prefix);
+    EXPECT_EQ(utf8_of(lines.log_prefix), prefix);
 }
 
 EncodeSettings two_pass_example() {
@@ -231,7 +234,7 @@ TEST(PassLogPrefix, IsTheTempDirJoinedWithSecondsAndStem) {
     for (const auto& c : cases) {
         const std::filesystem::path p = pass_log_prefix("/tmp", seconds, c.input);
         EXPECT_EQ(p.parent_path(), "/tmp") << c.input;
-        EXPECT_EQ(p.filename().string(), c.name) << c.input;
+        EXPECT_EQ(utf8_of(p.filename()), c.name) << c.input;
     }
 }
 
@@ -239,8 +242,8 @@ TEST(PassLogPrefix, BothPassesCarryTheOnePrefixGivenToTheCleanUp) {
     EncodeSettings s = two_pass_example();
     s.input_path = "/clips/my.alert.mov";
     const CommandLines lines = build_command_lines(s, -1, "/t", std::nullopt);
-    const std::string expected = "/t/tarvo_pass_-1_my.alert";
-    EXPECT_EQ(lines.log_prefix.string(), expected);
+    const std::string expected = test::native_separators("/t/tarvo_pass_-1_my.alert");
+    EXPECT_EQ(utf8_of(lines.log_prefix), expected);
     EXPECT_EQ(lines.pass1[21], expected);
     EXPECT_EQ(lines.pass2[21], expected);
 }

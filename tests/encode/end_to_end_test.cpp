@@ -5,6 +5,7 @@
 #include "core/stream_info.h"
 #include "encode/ffmpeg_job.h"
 #include "job_log.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {
@@ -24,7 +25,7 @@ fs::path make_alpha_clip(const fs::path& out) {
 class RealEncode : public testing::Test {
   protected:
     RealEncode() {
-        tmp_env_.set("TMPDIR", tmp_.path().string());
+        tmp_env_.set(test::temp_dir_variable(), utf8_of(tmp_.path()));
         input_ = make_alpha_clip(work_ / "alert clip.mkv");
     }
 
@@ -80,7 +81,7 @@ TEST_F(RealEncode, TwoPassesKeepAlphaAndLeaveNoStatistics) {
 TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
     const fs::path first = work_ / "first.webm";
     ASSERT_TRUE(encode(input_, first, false));
-    const auto info = ffprobe_get_video_stream_info(first.string());
+    const auto info = ffprobe_get_video_stream_info(utf8_of(first));
     ASSERT_TRUE(info);
     EXPECT_TRUE(has_alpha(*info));
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "core/path_text.h"
+#include "core/platform.h"
 #include "job_fixture.h"
 #include "job_log.h"
 #include "test_support.h"
@@ -65,8 +67,8 @@ TEST_F(JobTest, EchoesTheCommandJoinedByBlanksAndPassesEachArgumentWhole) {
 
     const Lines log = log_.lines();
     ASSERT_EQ(log.size(), 1u);
-    const std::string in = (work_ / "my clip.mov").string();
-    const std::string out = (work_ / "out.webm").string();
+    const std::string in = utf8_of(work_ / "my clip.mov");
+    const std::string out = utf8_of(work_ / "out.webm");
     EXPECT_EQ(log[0], "$ ffmpeg -y -i " + in +
                           " -c:v libvpx-vp9 -b:v 500k -pix_fmt yuva420p -auto-alt-ref 0 -speed 8"
                           " -row-mt 1 -c:a libopus -b:a 96k -metadata:s:v:0 alpha_mode=1 " +
@@ -95,12 +97,12 @@ TEST_F(JobTest, TwoPassesShareOnePrefixInTheTempDirAndCleanUp) {
         return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
     };
     const fs::path prefix = prefix_of(runs[0]);
-    EXPECT_EQ(prefix_of(runs[1]), prefix.string());
+    EXPECT_EQ(prefix_of(runs[1]), utf8_of(prefix));
     EXPECT_EQ(prefix.parent_path(), tmp_.path());
-    const std::string name = prefix.filename().string();
+    const std::string name = utf8_of(prefix.filename());
     EXPECT_TRUE(name.starts_with("tarvo_pass_")) << name;
     EXPECT_TRUE(name.ends_with("_my clip")) << name;
-    EXPECT_EQ(runs[0].back(), "/dev/null");
+    EXPECT_EQ(runs[0].back(), null_device_name());
     EXPECT_EQ(passlogs_left(), 0u);
     EXPECT_EQ(echoes_in(log_.lines()), 2u);
 }
@@ -244,7 +246,7 @@ TEST_F(JobTest, ChildIgnoringTerminationIsKilled) {
 }
 
 TEST_F(JobTest, ProgramNotFoundLeavesRunAfterTheEcho) {
-    test::ScopedPath nowhere((work_ / "no such dir").string());
+    test::ScopedPath nowhere(utf8_of(work_ / "no such dir"));
     FFmpegJob job(settings(true), log_.callback());
     EXPECT_THROW(job.run(), std::exception);
     const Lines log = log_.lines();
@@ -266,7 +268,7 @@ TEST_F(JobTest, ManyLinesArriveInOrder) {
 // The stand-in serves as ffprobe too, so the input's alpha probe can misbehave.
 class AlphaProbeTest : public JobTest {
   protected:
-    AlphaProbeTest() { fs::create_symlink(test::fake_tool_program(), tools_.dir() / "ffprobe"); }
+    AlphaProbeTest() { test::put_program(test::fake_tool_program(), tools_.dir(), "ffprobe"); }
 };
 
 TEST_F(AlphaProbeTest, AlphaVp9InputGetsTheLibvpxDecoderInEveryPass) {

@@ -7,6 +7,7 @@
 #include "core/stream_info.h"
 #include "encode/ffmpeg_job.h"
 #include "job_log.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {
@@ -19,12 +20,19 @@ namespace fs = std::filesystem;
 // The gradients get a fixed seed, so every run encodes the same clip.
 constexpr std::int64_t nominal_bytes = (100 + 64) * 1000 / 8 * 2;
 
+// An ffmpeg older than 4.4 (the Windows one of the tests is 4.1) has no gradients source; a
+// soft wave of alpha drawn with geq stands in for it there.
 fs::path make_soft_alpha_clip(const fs::path& out) {
+    const std::string source =
+        test::ffmpeg_has_filter("gradients")
+            ? "testsrc2=s=320x180:r=20:d=2,format=yuva420p[m];"
+              "gradients=s=320x180:r=20:d=2:c0=black:c1=white:n=2:speed=0.05:seed=1,"
+              "format=rgba,extractplanes=r[a];[m][a]alphamerge"
+            : "testsrc2=s=320x180:r=20:d=2,format=yuva420p,"
+              "geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':"
+              "a='128+120*sin(X/37+T*2)*cos(Y/29-T*3)'";
     return test::make_clip(
-        out,
-        "testsrc2=s=320x180:r=20:d=2,format=yuva420p[m];"
-        "gradients=s=320x180:r=20:d=2:c0=black:c1=white:n=2:speed=0.05:seed=1,"
-        "format=rgba,extractplanes=r[a];[m][a]alphamerge",
+        out, source,
         {"-f", "lavfi", "-i", "sine=d=2", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
 }
 
@@ -34,7 +42,7 @@ bool is_try_line(const std::string& line) {
 
 class RealFit : public testing::Test {
   protected:
-    RealFit() { tmp_env_.set("TMPDIR", tmp_.path().string()); }
+    RealFit() { tmp_env_.set(test::temp_dir_variable(), utf8_of(tmp_.path())); }
 
     EncodeSettings settings(const fs::path& in, const fs::path& out) const {
         return EncodeSettings{.input_path = in,
@@ -181,7 +189,7 @@ TEST_P(RealInputAlpha, ProbeTellsWhetherTheInputCarriesAlpha) {
     test::TempDir dir;
     const fs::path clip = test::make_clip(
         dir / c.file, std::string("testsrc2=s=64x36:r=10:d=0.5,format=") + c.format, c.codec);
-    const auto info = ffprobe_get_video_stream_info(clip.string());
+    const auto info = ffprobe_get_video_stream_info(utf8_of(clip));
     ASSERT_TRUE(info);
     EXPECT_EQ(has_alpha(*info), c.alpha)
         << info->codec_name << " " << info->pix_fmt << " alpha_mode=" << info->alpha_mode;

@@ -366,6 +366,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "", "0", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Fitting, TransparencyCheckTakesThePlainFormWhereFfmpegLacksTheDirectOption) {
+    // ffmpeg before 4.4 refuses the option before it decodes anything.
+    const Lines plain = transparency_check_command(work_ / "out.webm", false);
+    const struct {
+        const char* name;
+        const char* second_out;
+        const char* second_exit;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"see-through", "lavfi.signalstats.YMIN=255\\nlavfi.signalstats.YMIN=40\\n", "0", true},
+        {"opaque", "lavfi.signalstats.YMIN=255\\n", "0", false},
+        {"no answer either way", "", "1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(work_ / "args");
+        tools_.set("FAKE_EXIT_RUN1", "1");
+        tools_.set("FAKE_ERR_RUN1", "[Parsed_metadata_3 @ 0x1] Option 'direct' not found.\\n");
+        tools_.set("FAKE_OUT_RUN2", c.second_out);
+        tools_.set("FAKE_EXIT_RUN2", c.second_exit);
+        FFmpegJob job(settings(true), log_.callback());
+        EXPECT_EQ(job.output_has_transparency(), c.expected) << c.name;
+        const auto runs = received();
+        ASSERT_EQ(runs.size(), 2u) << c.name;
+        EXPECT_EQ(Lines(runs[1].begin() + 1, runs[1].end()), Lines(plain.begin() + 1, plain.end()))
+            << c.name;
+    }
+    EXPECT_EQ(plain[10].find("direct"), std::string::npos) << plain[10];
+}
+
 TEST_F(Fitting, StopEndsTheTransparencyCheck) {
     tools_.set("FAKE_OUT", "lavfi.signalstats.YMIN=255\\n");
     tools_.set("FAKE_MODE", "hang");

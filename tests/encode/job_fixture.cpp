@@ -1,4 +1,5 @@
 #include "job_fixture.h"
+#include "core/path_text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +10,8 @@ namespace tarvo::test {
 namespace fs = std::filesystem;
 
 JobTest::JobTest() : tools_({"ffmpeg"}, true) {
-    tools_.set("TMPDIR", tmp_.path().string());
-    tools_.set("FAKE_ARGS_FILE", (work_ / "args").string());
+    tools_.set(test::temp_dir_variable(), utf8_of(tmp_.path()));
+    tools_.set("FAKE_ARGS_FILE", utf8_of(work_ / "args"));
     tools_.set("FAKE_PASSLOG", "1");
 }
 
@@ -43,7 +44,7 @@ std::vector<Lines> JobTest::received() const {
 std::size_t JobTest::passlogs_left() const {
     return std::count_if(
         fs::directory_iterator(tmp_.path()), fs::directory_iterator(),
-        [](const auto& e) { return e.path().filename().string().starts_with("tarvo_pass_"); });
+        [](const auto& e) { return utf8_of(e.path().filename()).starts_with("tarvo_pass_"); });
 }
 
 Lines JobTest::output_of(const Lines& log) {

@@ -28,20 +28,164 @@
 //   FAKE_SPAN_FILE      each run appends "start PID INPUT" when it starts and "end PID INPUT"
 //                       when it ends by itself, INPUT being the argument after -i, or else
 //                       the last argument
+//   FAKE_ERR_LINES      N: N numbered lines on standard error after FAKE_ERR (for outputs
+//                       larger than one environment variable may hold on Windows)
+//   FAKE_SPLIT_FILE     Windows: the arguments as CommandLineToArgvW splits the command line,
+//                       recorded as FAKE_ARGS_FILE records the C runtime's split
+//
+// Arguments and variables are UTF-8 here on every system; on Windows the program takes its
+// arguments and variables wide and turns them into UTF-8, so a test sees exactly what a
+// Windows program gets.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+#ifdef _WIN32
+std::string utf8_of_wide(const wchar_t* wide) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+std::wstring wide_of(const std::string& text) {
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n - 1 : 0), L'\0');
+    if (n > 1) ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+    return wide;
+}
+
+// Environment values live as long as the program: each is read once.
+const char* env(const std::string& name) {
+    static std::vector<std::unique_ptr<std::string>> kept;
+    const wchar_t* value = ::_wgetenv(wide_of(name).c_str());
+    if (!value) return nullptr;
+    kept.push_back(std::make_unique<std::string>(utf8_of_wide(value)));
+    return kept.back()->c_str();
+}
+
+std::filesystem::path path_of(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+void write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const int n = ::_write(fd, data.data() + done, static_cast<unsigned>(data.size() - done));
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+long long read_some(char* buffer, std::size_t max) {
+    return ::_read(0, buffer, static_cast<unsigned>(max));
+}
+
+void ignore_term() {}  // a process on Windows cannot be asked to end, only ended
+
+long process_id() { return static_cast<long>(::GetCurrentProcessId()); }
+
+void append_line(const char* file, const std::string& line) {
+    HANDLE h = ::CreateFileW(wide_of(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ |
+                             FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    ::CloseHandle(h);
+}
+
+// As a process is killed on Windows: ended outright, by the system, with no clean-up of its own.
+[[noreturn]] void kill_self() {
+    ::TerminateProcess(::GetCurrentProcess(), 1);
+    for (;;) ::Sleep(1000);
+}
+
+[[noreturn]] void hang() {
+    for (;;) ::Sleep(1000);
+}
+
+constexpr int out_fd = 1;
+constexpr int err_fd = 2;
+#else
+const char* env(const std::string& name) { return std::getenv(name.c_str()); }
+
+std::filesystem::path path_of(const std::string& text) { return text; }
+
+void write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+long long read_some(char* buffer, std::size_t max) { return ::read(STDIN_FILENO, buffer, max); }
+
+void ignore_term() { ::signal(SIGTERM, SIG_IGN); }
+
+long process_id() { return static_cast<long>(::getpid()); }
+
+void append_line(const char* file, const std::string& line) {
+    const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0) return;
+    write_all(fd, line);
+    ::close(fd);
+}
+
+[[noreturn]] void kill_self() {
+    ::raise(SIGKILL);
+    for (;;) ::pause();
+}
+
+[[noreturn]] void hang() {
+    for (;;) ::pause();
+}
+
+constexpr int out_fd = STDOUT_FILENO;
+constexpr int err_fd = STDERR_FILENO;
+#endif
+
+// The program's own name without its folder or ".exe".
+std::string program_name(const std::string& program) {
+    const std::size_t slash = program.find_last_of("/\\");
+    std::string name = program.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == ".exe") name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+void record_arguments(const std::string& file, const std::vector<std::string>& args) {
+    std::ofstream out(path_of(file), std::ios::app | std::ios::binary);
+    for (const auto& a : args) out << a << "\n";
+    out << "--\n";
+}
 
 std::string run_suffix(const std::vector<std::string>& args) {
     if (args.size() > 1 && args[1] == "-version") return "_VERSION";
@@ -52,9 +196,7 @@ std::string run_suffix(const std::vector<std::string>& args) {
         if (a == "format=duration") return "_FORMAT";
         if (a == "framecrc") return "_FRAMECRC";
     }
-    const std::string& program = args.front();
-    const std::size_t slash = program.rfind('/');
-    if (program.substr(slash == std::string::npos ? 0 : slash + 1) == "ffprobe") return "_FFPROBE";
+    if (program_name(args.front()) == "ffprobe") return "_FFPROBE";
     return "";
 }
 
@@ -72,7 +214,7 @@ bool matched = false;
 const char* var(const char* name) {
     if (!run_number_suffix.empty()) {
         const std::string this_run = std::string(name) + run_number_suffix;
-        if (const char* v = std::getenv(this_run.c_str())) return v;
+        if (const char* v = env(this_run)) return v;
     }
     if (matched) {
         for (const std::string& tail : {suffix + "_MATCH", std::string("_MATCH")}) {
@@ -81,33 +223,29 @@ const char* var(const char* name) {
         }
     }
     const std::string specific = std::string(name) + suffix;
-    if (const char* v = std::getenv(specific.c_str())) return v;
-    return std::getenv(name);
+    if (const char* v = env(specific)) return v;
+    return env(name);
 }
 
 // "_RUN<n>" for the n-th run recorded in `args_file`, counting this one.
 std::string run_number_of(const char* args_file) {
     long runs = 1;
-    if (FILE* f = std::fopen(args_file, "r")) {
-        char line[4096];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strcmp(line, "--\n") == 0) ++runs;
-        }
-        std::fclose(f);
+    std::ifstream in(path_of(args_file), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "--") ++runs;
     }
     return "_RUN" + std::to_string(runs);
 }
 
 void write_file_of_size(const std::string& path, long long bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
+    std::ofstream out(path_of(path), std::ios::binary | std::ios::trunc);
+    if (!out) return;
     const std::string block(4096, 'x');
     for (long long left = bytes; left > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<long long>(left, 4096));
-        std::fwrite(block.data(), 1, n, f);
+        out.write(block.data(), static_cast<std::streamsize>(n));
         left -= static_cast<long long>(n);
     }
-    std::fclose(f);
 }
 
 std::string unescape(const char* text) {
@@ -144,54 +282,38 @@ std::string unescape(const char* text) {
     return out;
 }
 
-void write_all(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 // One line appended in one write, so that the lines of runs side by side never mix.
 void append_span(const char* file, const char* what, const std::string& input) {
     if (!file) return;
-    const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd < 0) return;
-    write_all(fd, std::string(what) + " " + std::to_string(::getpid()) + " " + input + "\n");
-    ::close(fd);
+    append_line(file, std::string(what) + " " + std::to_string(process_id()) + " " + input + "\n");
 }
 
-void hang() {
-    for (;;) ::pause();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
+int run(const std::vector<std::string>& args) {
     suffix = run_suffix(args);
     matched = args_match(args);
 
     if (const char* file = var("FAKE_ARGS_FILE")) {
         run_number_suffix = run_number_of(file);
-        if (FILE* f = std::fopen(file, "a")) {
-            for (const auto& a : args) std::fprintf(f, "%s\n", a.c_str());
-            std::fprintf(f, "--\n");
-            std::fclose(f);
-        }
+        record_arguments(file, args);
     }
     if (const char* file = var("FAKE_PID_FILE")) {
-        if (FILE* f = std::fopen(file, "a")) {
-            std::fprintf(f, "%ld\n", static_cast<long>(::getpid()));
-            std::fclose(f);
-        }
+        std::ofstream(path_of(file), std::ios::app) << process_id() << "\n";
     }
+#ifdef _WIN32
+    if (const char* file = var("FAKE_SPLIT_FILE")) {
+        int count = 0;
+        wchar_t** split = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+        std::vector<std::string> shell_args;
+        for (int i = 0; split && i < count; ++i) shell_args.push_back(utf8_of_wide(split[i]));
+        ::LocalFree(split);
+        record_arguments(file, shell_args);
+    }
+#endif
     if (var("FAKE_PASSLOG")) {
         for (std::size_t i = 0; i + 1 < args.size(); ++i) {
             if (args[i] != "-passlogfile") continue;
             for (const char* ext : {"-0.log", "-0.log.mbtree"}) {
-                if (FILE* f = std::fopen((args[i + 1] + ext).c_str(), "w")) std::fclose(f);
+                std::ofstream(path_of(args[i + 1] + ext));
             }
         }
     }
@@ -207,20 +329,20 @@ int main(int argc, char** argv) {
     const std::string out = unescape(var("FAKE_OUT"));
     const std::string err = unescape(var("FAKE_ERR"));
 
-    if (mode == "ignore-term") ::signal(SIGTERM, SIG_IGN);
+    if (mode == "ignore-term") ignore_term();
 
     if (mode == "stdin") {
         std::size_t total = 0;
         char buffer[4096];
         for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            const long long n = read_some(buffer, sizeof buffer);
             if (n <= 0) break;
             total += static_cast<std::size_t>(n);
         }
-        write_all(STDOUT_FILENO, "stdin:" + std::to_string(total) + "\n" + out);
+        write_all(out_fd, "stdin:" + std::to_string(total) + "\n" + out);
     } else if (mode == "pieces") {
         for (char c : out) {
-            write_all(STDOUT_FILENO, std::string(1, c));
+            write_all(out_fd, std::string(1, c));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     } else if (mode.rfind("lines:", 0) == 0) {
@@ -231,33 +353,54 @@ int main(int argc, char** argv) {
             const int n = std::snprintf(line, sizeof line, "line %ld\n", i);
             buffer.append(line, static_cast<std::size_t>(n));
             if (buffer.size() > 60000) {
-                write_all(STDOUT_FILENO, buffer);
+                write_all(out_fd, buffer);
                 buffer.clear();
             }
         }
-        write_all(STDOUT_FILENO, buffer);
+        write_all(out_fd, buffer);
     } else if (mode.rfind("slow:", 0) == 0) {
         char* rest = nullptr;
         const long count = std::strtol(mode.c_str() + 5, &rest, 10);
         const long ms = (rest && *rest == ':') ? std::strtol(rest + 1, nullptr, 10) : 10;
         for (long i = 0; i < count; ++i) {
-            write_all(STDERR_FILENO, "frame=" + std::to_string(i) + " time=00:00:0" +
+            write_all(err_fd, "frame=" + std::to_string(i) + " time=00:00:0" +
                                          std::to_string(i % 10) + ".00 speed=1.0x\r");
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }
     } else {
-        write_all(STDOUT_FILENO, out);
+        write_all(out_fd, out);
     }
-    write_all(STDERR_FILENO, err);
+    write_all(err_fd, err);
+    if (const char* lines = var("FAKE_ERR_LINES")) {
+        std::string text;
+        for (long i = 0, n = std::strtol(lines, nullptr, 10); i < n; ++i) {
+            text += "err " + std::to_string(i) + "\n";
+        }
+        write_all(err_fd, text);
+    }
     // An option last ("-version", or "-" for a pipe) names no file to write.
     if (const char* bytes = var("FAKE_OUTPUT_BYTES"); bytes && !args.back().starts_with("-")) {
         write_file_of_size(args.back(), std::atoll(bytes));
     }
 
     if (mode == "hang" || mode == "ignore-term") hang();
-    if (mode == "sigkill") ::raise(SIGKILL);
+    if (mode == "sigkill") kill_self();
 
     append_span(span_file, "end", input);
     const char* code = var("FAKE_EXIT");
     return code ? std::atoi(code) : 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    // Bytes out exactly as written: no "\r" put before each "\n".
+    for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(utf8_of_wide(argv[i]));
+    return run(args);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
+#endif

@@ -1,8 +1,5 @@
 #include "test_support.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -13,22 +10,19 @@
 #include <utility>
 
 #include "core/child_process.h"
+#include "core/path_text.h"
+#include "test_platform.h"
 
 namespace tarvo::test {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> get_env(const std::string& name) {
-    if (const char* v = std::getenv(name.c_str())) return std::string(v);
-    return std::nullopt;
-}
-
 void restore_env(const std::string& name, const std::optional<std::string>& value) {
     if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
+        set_env(name, *value);
     } else {
-        ::unsetenv(name.c_str());
+        unset_env(name);
     }
 }
 
@@ -39,25 +33,27 @@ TempDir::TempDir() {
     std::random_device rd;
     for (;;) {
         path_ = fs::temp_directory_path() /
-                ("tarvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) +
+                ("tarvo_test_" + std::to_string(this_process_id()) + "_" + std::to_string(counter++) +
                  "_" + std::to_string(rd() % 100000));
         if (fs::create_directory(path_)) break;
     }
 }
+
+fs::path TempDir::operator/(const std::string& name) const { return path_ / path_from_utf8(name); }
 
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
 }
 
-fs::path fake_tool_program() { return TARVO_FAKE_TOOL; }
+fs::path fake_tool_program() { return path_from_utf8(TARVO_FAKE_TOOL); }
 
 FakeTools::FakeTools(const std::vector<std::string>& names, bool only) {
-    for (const auto& name : names) fs::create_symlink(fake_tool_program(), dir_.path() / name);
+    for (const auto& name : names) put_program(fake_tool_program(), dir_.path(), name);
     old_path_ = get_env("PATH");
-    std::string path = dir_.path().string();
-    if (!only && old_path_) path += ":" + *old_path_;
-    ::setenv("PATH", path.c_str(), 1);
+    std::string path = utf8_of(dir_.path());
+    if (!only && old_path_) path += path_list_separator() + *old_path_;
+    set_env("PATH", path);
 }
 
 FakeTools::~FakeTools() {
@@ -67,12 +63,12 @@ FakeTools::~FakeTools() {
 
 void FakeTools::set(const std::string& name, const std::string& value) {
     if (!old_vars_.count(name)) old_vars_[name] = get_env(name);
-    ::setenv(name.c_str(), value.c_str(), 1);
+    set_env(name, value);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value)
     : name_(std::move(name)), old_(get_env(name_)) {
-    ::setenv(name_.c_str(), value.c_str(), 1);
+    set_env(name_, value);
 }
 
 ScopedEnv::~ScopedEnv() { restore_env(name_, old_); }
@@ -85,11 +81,23 @@ void run_ffmpeg(const std::vector<std::string>& args) {
     if (run.status != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
 }
 
+bool ffmpeg_has_filter(const std::string& name) {
+    const CapturedRun run = run_captured({"ffmpeg", "-hide_banner", "-filters"});
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string flags;
+        std::string filter;
+        if (words >> flags >> filter && filter == name) return true;
+    }
+    return false;
+}
+
 fs::path make_clip(const fs::path& out, const std::string& lavfi,
                    const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"-f", "lavfi", "-i", lavfi};
     args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back(out.string());
+    args.push_back(utf8_of(out));
     run_ffmpeg(args);
     return out;
 }
@@ -97,7 +105,7 @@ fs::path make_clip(const fs::path& out, const std::string& lavfi,
 std::map<std::string, std::string> probe_stream(const fs::path& file) {
     const CapturedRun run = run_captured({"ffprobe", "-v", "error", "-select_streams", "v:0",
                                           "-show_entries", "stream=codec_name,pix_fmt:stream_tags",
-                                          "-of", "default=noprint_wrappers=1", file.string()});
+                                          "-of", "default=noprint_wrappers=1", utf8_of(file)});
     std::map<std::string, std::string> values;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -115,17 +123,17 @@ std::map<std::string, std::string> probe_stream(const fs::path& file) {
 bool has_audio_stream(const fs::path& file, const std::string& codec) {
     const CapturedRun run = run_captured({"ffprobe", "-v", "error", "-select_streams", "a:0",
                                           "-show_entries", "stream=codec_name", "-of",
-                                          "default=noprint_wrappers=1:nokey=1", file.string()});
+                                          "default=noprint_wrappers=1:nokey=1", utf8_of(file)});
     return run.status == 0 && run.out.find(codec) != std::string::npos;
 }
 
 int min_decoded_alpha(const fs::path& webm) {
     TempDir dir;
     const fs::path raw = dir / "alpha.gray";
-    run_ffmpeg({"-c:v", "libvpx-vp9", "-i", webm.string(), "-vf", "alphaextract,format=gray", "-f",
-                "rawvideo", raw.string()});
+    run_ffmpeg({"-c:v", "libvpx-vp9", "-i", utf8_of(webm), "-vf", "alphaextract,format=gray", "-f",
+                "rawvideo", utf8_of(raw)});
     const std::string bytes = read_file(raw);
-    if (bytes.empty()) throw std::runtime_error("no alpha decoded from " + webm.string());
+    if (bytes.empty()) throw std::runtime_error("no alpha decoded from " + utf8_of(webm));
     int lowest = 255;
     for (char c : bytes) lowest = std::min(lowest, static_cast<int>(static_cast<unsigned char>(c)));
     return lowest;
@@ -139,20 +147,9 @@ std::string read_file(const fs::path& file) {
 std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        names.insert(utf8_of(entry.path().filename()));
     }
     return names;
-}
-
-int open_fd_count() {
-    int count = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (const dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.') ++count;
-        }
-        ::closedir(d);
-    }
-    return count - 1;  // the listing's own descriptor
 }
 
 }  // namespace tarvo::test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_platform.h"
+
 namespace tarvo::test {
 
 // A fresh folder under the system temporary directory, removed with everything in it.
@@ -17,7 +19,8 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // `name` is UTF-8 text.
+    std::filesystem::path operator/(const std::string& name) const;
 
   private:
     std::filesystem::path path_;
@@ -68,6 +71,9 @@ std::filesystem::path fake_tool_program();
 // std::runtime_error with its error output when it fails.
 void run_ffmpeg(const std::vector<std::string>& args);
 
+// Whether the real ffmpeg has the filter (or source) `name`; older ones lack some.
+bool ffmpeg_has_filter(const std::string& name);
+
 // Makes a clip with ffmpeg's test sources: `lavfi` is the video source graph
 // (for example "testsrc2=size=160x90:rate=10:duration=1"), `extra` goes before the output.
 std::filesystem::path make_clip(const std::filesystem::path& out, const std::string& lavfi,
@@ -87,8 +93,5 @@ std::string read_file(const std::filesystem::path& file);
 
 // The names of the entries of `folder`.
 std::set<std::string> names_in(const std::filesystem::path& folder);
-
-// Open file descriptors of this process.
-int open_fd_count();
 
 }  // namespace tarvo::test

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "test_support.h"
+#include "core/path_text.h"
 #include "ui/folder_of.h"
 #include "ui_fixture.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString text_of(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString text_of(const fs::path& path) { return QString::fromStdString(utf8_of(path)); }
 
 using BrowseTest = UiTest;
 
@@ -63,7 +64,7 @@ TEST_F(BrowseTest, FailedProbeIsAWarningAndTheFieldsStayFilled) {
         {"ffprobe missing",
          [&] {
              return std::unique_ptr<void, void (*)(void*)>(
-                 new ScopedPath(empty.path().string()),
+                 new ScopedPath(utf8_of(empty.path())),
                  [](void* p) { delete static_cast<ScopedPath*>(p); });
          },
          "[!] ffprobe failed: "},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/child_process.h"
+#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo::test {
@@ -47,7 +48,7 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     std::ofstream(out / "output.webm") << "the earlier file";
 
     const CapturedRun run = run_captured(
-        {TARVO_CLOSE_DURING_JOB, clip.string(), out.string(), std::string(c.close_at)});
+        {TARVO_CLOSE_DURING_JOB, utf8_of(clip), utf8_of(out), std::string(c.close_at)});
     EXPECT_EQ(run.status, 0) << run.err;
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.out, ended, std::regex("ended (\\d+) ms after the close")))

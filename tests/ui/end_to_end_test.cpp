@@ -5,6 +5,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "core/path_text.h"
 #include "test_support.h"
 #include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
@@ -22,14 +23,14 @@ TEST_F(EndToEnd, DefaultFormEncodesTwoPassesAndKeepsTheAlpha) {
     TempDir work;
     TempDir temp;
     FakeTools temp_only{std::vector<std::string>{}};
-    temp_only.set("TMPDIR", temp.path().string());
+    temp_only.set(test::temp_dir_variable(), utf8_of(temp.path()));
     const fs::path clip = make_clip(
         work / "alert clip.mkv",
         "testsrc2=s=160x90:r=10:d=1,format=yuva420p,"
         "geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='clip(255*X/W+100*sin(T*6),0,255)'",
         {"-f", "lavfi", "-i", "sine=d=1", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
 
-    dialogs.file_answers.push_back(QString::fromStdString(clip.string()));
+    dialogs.file_answers.push_back(QString::fromStdString(utf8_of(clip)));
     QTest::mouseClick(app->browse_input_btn, Qt::LeftButton);
     app->speed_spin->findChild<QLineEdit*>()->setText("8");
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
@@ -44,7 +45,7 @@ TEST_F(EndToEnd, DefaultFormEncodesTwoPassesAndKeepsTheAlpha) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.back(), QStringLiteral("Transparency: kept"));
     const QRegularExpression success(
-        "^Success: " + QRegularExpression::escape(QString::fromStdString(out.string())) +
+        "^Success: " + QRegularExpression::escape(QString::fromStdString(utf8_of(out))) +
         " \\(([0-9.]+ (B|KB))\\)$");
     const QRegularExpressionMatch match = success.match(lines[lines.size() - 2]);
     ASSERT_TRUE(match.hasMatch()) << lines[lines.size() - 2].toStdString();

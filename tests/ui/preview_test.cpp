@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "test_support.h"
+#include "core/path_text.h"
 #include "ui_fixture.h"
 
 namespace tarvo::test {
@@ -17,7 +18,7 @@ class PreviewTest : public UiTest {
   protected:
     void SetUp() override {
         tools_.set("FAKE_OUT_FFPROBE", "width=1920\\nheight=1080\\nduration=10.0\\n");
-        tools_.set("FAKE_ARGS_FILE", asked_.string());
+        tools_.set("FAKE_ARGS_FILE", utf8_of(asked_));
         std::ofstream(clip_) << "x";
         UiTest::SetUp();
         app->input_var->setText("  " + q(clip_) + " ");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/path_text.h"
 #include "test_support.h"
 #include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
@@ -164,7 +165,7 @@ TEST_F(RealProgressTest, ARealConversionMovesTheBarForwardAndAStopHidesIt) {
     TempDir dir;
     TempDir temp;
     FakeTools temp_only{std::vector<std::string>{}};
-    temp_only.set("TMPDIR", temp.path().string());
+    temp_only.set(test::temp_dir_variable(), utf8_of(temp.path()));
     const fs::path clip =
         make_clip(dir / "long.mp4", "testsrc2=s=320x180:r=25:d=60", {"-c:v", "mpeg4", "-q:v", "5"});
     QProgressBar* bar = app->progress_bar;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "test_support.h"
+#include "core/path_text.h"
 #include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
 
@@ -76,12 +77,12 @@ TEST_F(StartTest, MissingToolsGiveOneMissingBoxAndFfprobeIsNotTriedWithoutFfmpeg
     TempDir empty;
     const fs::path asked = dir_ / "asked.txt";
     {
-        ScopedPath nothing(empty.path().string());
+        ScopedPath nothing(utf8_of(empty.path()));
         app->_start();
     }
     {
         FakeTools only_ffprobe({"ffprobe"}, true);
-        only_ffprobe.set("FAKE_ARGS_FILE", asked.string());
+        only_ffprobe.set("FAKE_ARGS_FILE", utf8_of(asked));
         app->_start();
     }
     {
@@ -237,7 +238,7 @@ TEST_F(StartTest, DerivesTheOutputPath) {
         {q(deep), "", deep / "clip_webm.webm", deep},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.output.string());
+        SCOPED_TRACE(utf8_of(c.output));
         fresh_app();
         app->folder_var->setText(c.folder);
         app->output_var->setText(c.name);
@@ -376,7 +377,7 @@ TEST_F(StartTest, AnErrorOutOfTheJobIsLoggedAndReportedAsFailed) {
     // mode, held for a moment), so the first pass cannot be started.
     FakeTools only_these({"ffmpeg", "ffprobe"}, true);
     const fs::path asked = dir_ / "asked.txt";
-    only_these.set("FAKE_ARGS_FILE", asked.string());
+    only_these.set("FAKE_ARGS_FILE", utf8_of(asked));
     only_these.set("FAKE_MODE_FFPROBE", "slow:1:2000");
     app->folder_var->setText(q(dir_ / "out"));
     app->use_target_var->setChecked(false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "core/path_text.h"
 #include "ui/constants.h"
 #include "ui/speed_spin_box.h"
 #include "ui/theme.h"
@@ -98,7 +99,7 @@ TEST_F(TransparencyTest, AStopDuringTheCheckCancelsItAndTheConversionStands) {
     // and then the check of the output.
     FakeTools tools;
     const fs::path args = work_ / "args.txt";
-    tools.set("FAKE_ARGS_FILE", args.string());
+    tools.set("FAKE_ARGS_FILE", utf8_of(args));
     tools.set("FAKE_OUTPUT_BYTES", "1000");
     tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
     tools.set("FAKE_MODE_RUN7", "hang");

@@ -150,6 +150,21 @@ TEST_F(WindowTest, StylesSetFontsAndColours) {
     }
 }
 
+TEST_F(WindowTest, LineEditsDrawTheirTextInTheNamedApplicationFont) {
+    for (QLineEdit* edit : {app->output_var, app->target_var, app->abit_var}) {
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->font().family(), ui_font_family()) << edit->objectName().toStdString();
+        ASSERT_FALSE(edit->text().isEmpty());
+        // Some pixel of the text, whatever its anti-aliasing: far darker than the white field.
+        const QImage shot = edit->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 96;
+        }
+        EXPECT_GT(dark, 10) << edit->objectName().toStdString() << " shows no text";
+    }
+}
+
 TEST_F(WindowTest, DisabledButtonAndCheckBoxTakeTheirDisabledColours) {
     // Stop is disabled at start.
     EXPECT_EQ(app->stop_btn->grab().toImage().pixelColor(1, 1), QColor(0x9c, 0x8f, 0x6a));

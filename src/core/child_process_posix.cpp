@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "core/line_splitter.h"
-#include "core/number_text.h"
 #include "core/platform.h"
 
 extern char** environ;
@@ -149,6 +148,8 @@ bool exits_before(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+struct ChildProcess::Native {};
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, Output output) {
     Fd null_in = open_null(O_RDONLY);
     if (output == Output::merged) {
@@ -246,12 +247,6 @@ bool ChildProcess::reaped() const {
     return reaped_;
 }
 
-std::string no_answer_text(std::chrono::milliseconds limit) {
-    const auto ms = limit.count();
-    const std::string seconds = ms % 1000 == 0 ? whole_text(ms / 1000) : fixed_text(ms / 1000.0, 1);
-    return "no answer within " + seconds + " s";
-}
-
 namespace {
 
 // How often a captured run looks whether it has been called off.
@@ -347,16 +342,6 @@ std::optional<CapturedRun> run_captured_bytes(const std::vector<std::string>& ar
     std::optional<CapturedRun> run = capture_raw(argv, limit, stop);
     if (run) run->err = normalize_line_ends(run->err);
     return run;
-}
-
-ExitStatus run_discarding(const std::vector<std::string>& argv, RunLimit limit) {
-    ChildProcess child(argv, ChildProcess::Output::discard);
-    if (limit && !child.wait_for(std::chrono::duration<double>(*limit).count())) {
-        child.terminate(true);
-        child.wait();
-        throw ProcessTimeoutError(no_answer_text(*limit));
-    }
-    return child.wait();
 }
 
 }  // namespace tarvo

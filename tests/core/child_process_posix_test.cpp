@@ -1,0 +1,106 @@
+// What only a POSIX system does: strerror's descriptions, SIGTERM that a child can ignore,
+// and a standard input of ours that a child could otherwise take from.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "child_process_test_support.h"
+#include "core/child_process.h"
+#include "core/path_text.h"
+
+namespace tarvo {
+namespace {
+
+using test::FakeTools;
+using test::fake;
+using test::Lines;
+using test::read_lines;
+using test::RunningChild;
+using test::starters;
+
+TEST(ChildProcess, StartFailureCarriesTheSystemsDescription) {
+    test::TempDir dir;
+    const auto not_executable = dir / "plain.txt";
+    std::ofstream(not_executable) << "not a program\n";
+    ::chmod(not_executable.c_str(), 0644);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"tarvo-no-such-tool", "No such file or directory"},
+        {"", "No such file or directory"},
+        {utf8_of(dir / "missing"), "No such file or directory"},
+        {utf8_of(not_executable), "Permission denied"},
+        {utf8_of(dir.path()), "Permission denied"},
+        {std::string(5000, 'x'), "File name too long"},
+    };
+    for (const auto& [starter, start] : starters()) {
+        for (const auto& [program, description] : cases) {
+            try {
+                start({program, "-version"});
+                ADD_FAILURE() << starter << " started " << program.substr(0, 80);
+            } catch (const ProcessStartError& e) {
+                EXPECT_NE(std::string(e.what()).find(description), std::string::npos)
+                    << starter << ": " << e.what();
+            }
+        }
+    }
+}
+
+TEST(ChildProcess, HardTerminateEndsAChildThatIgnoresSigterm) {
+    RunningChild running("ignore-term");
+    EXPECT_TRUE(running.child->terminate());
+    EXPECT_FALSE(running.child->reaped());
+    EXPECT_TRUE(running.child->terminate(true));
+    EXPECT_EQ(running.child->wait(), -SIGKILL);
+}
+
+// Makes this process's standard input a pipe holding some bytes for the lifetime of the
+// object, so that a child that inherited it would read them.
+class StdinWithData {
+  public:
+    StdinWithData() {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        saved_ = ::dup(STDIN_FILENO);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::close(fds[0]);
+        if (::write(fds[1], "xyz\n", 4) != 4) throw std::runtime_error("write");
+        ::close(fds[1]);
+    }
+    ~StdinWithData() {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+    std::string rest() {
+        std::string text;
+        char buffer[16];
+        ssize_t n;
+        while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+
+  private:
+    int saved_ = -1;
+};
+
+TEST(ChildProcess, StandardInputIsTheNullDevice) {
+    FakeTools tools;
+    tools.set("FAKE_MODE", "stdin");
+    StdinWithData stdin_data;
+    EXPECT_EQ(run_captured(fake).out, "stdin:0\n");
+    ChildProcess child(fake, ChildProcess::Output::merged);
+    EXPECT_EQ(read_lines(child), Lines{"stdin:0"});
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(run_discarding(fake), 0);
+    EXPECT_EQ(stdin_data.rest(), "xyz\n");  // nothing was taken from ours
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/child_process.h"
+
+// What the tests need of the system that differs between POSIX and Windows, one file per
+// platform (test_platform_posix.cpp, test_platform_win.cpp).
+namespace tarvo::test {
+
+// The environment, in UTF-8 on every system (wide on Windows underneath, so that a child
+// started with CreateProcessW sees the same).
+std::optional<std::string> get_env(const std::string& name);
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
+// ':' or ';', between the folders of PATH.
+char path_list_separator();
+
+// The variable that names the system's temporary folder: TMPDIR, or TMP on Windows.
+const char* temp_dir_variable();
+
+// The system's description of a program that is not there.
+std::string not_found_description();
+
+// Whether the system takes `name` as a file name (Windows refuses <>:"|?* in one).
+bool can_name_a_file(const std::string& name);
+
+// Whether names that differ only in letter case are the same file (Windows).
+bool file_names_ignore_case();
+
+// `path` with the system's own folder separator: '\\' on Windows.
+std::string native_separators(std::string path);
+
+// Puts `program` into `dir` under the tool name `name` ("ffmpeg"), the way the system finds
+// it there by that name: a symbolic link on POSIX, a copy named "ffmpeg.exe" on Windows.
+std::filesystem::path put_program(const std::filesystem::path& program,
+                                  const std::filesystem::path& dir, const std::string& name);
+
+long this_process_id();
+
+// Whether a process of that number is still there, running or not yet reaped.
+bool process_exists(ProcessId pid);
+
+// The exit status of a child ended by terminate(hard).
+ExitStatus terminated_status(bool hard);
+
+// How many children a test that wants `wanted` of them in a row starts: a start under Wine
+// takes most of a second, so there a tenth of them.
+int many_children(int wanted);
+
+// Open file descriptors (POSIX) or handles (Windows) of this process.
+int open_fd_count();
+
+}  // namespace tarvo::test
