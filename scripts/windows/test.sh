@@ -102,7 +102,7 @@ run_suite "$out/tests/encode/encode_tests.exe" env WINEPATH="$tools_path"
 
 if [ $core_only -eq 0 ]; then
   bash "$repo/scripts/windows/build.sh"
-  bash "$repo/scripts/windows/window_test.sh"
+  source "$repo/scripts/windows/window_test.sh"
 fi
 
 echo "wine: $passed passed, $failed failed"

@@ -78,12 +78,17 @@ std::wstring wide_of(const std::string& text) {
     return wide;
 }
 
-// Environment values live as long as the program: each is read once.
+// Environment values live as long as the program. Read from the system's environment, which
+// tells a variable set to "" from one not set.
 const char* env(const std::string& name) {
     static std::vector<std::unique_ptr<std::string>> kept;
-    const wchar_t* value = ::_wgetenv(wide_of(name).c_str());
-    if (!value) return nullptr;
-    kept.push_back(std::make_unique<std::string>(utf8_of_wide(value)));
+    const std::wstring wide = wide_of(name);
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (n == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return nullptr;
+    std::wstring value(n, L'\0');
+    if (n > 0) value.resize(::GetEnvironmentVariableW(wide.c_str(), value.data(), n));
+    kept.push_back(std::make_unique<std::string>(utf8_of_wide(value.c_str())));
     return kept.back()->c_str();
 }
 

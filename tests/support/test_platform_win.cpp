@@ -11,18 +11,24 @@ namespace tarvo::test {
 
 std::optional<std::string> get_env(const std::string& name) {
     const std::wstring wide = wide_of(name);
+    ::SetLastError(ERROR_SUCCESS);
     const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-    if (n == 0) return std::nullopt;
+    if (n == 0) {
+        // Set but empty, or not set at all.
+        if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+    }
     std::wstring value(n, L'\0');
     const DWORD got = ::GetEnvironmentVariableW(wide.c_str(), value.data(), n);
     value.resize(got);
     return utf8_of_wide(value);
 }
 
-// Both the system's environment (what a child gets) and the C runtime's copy (getenv).
+// Both the C runtime's copy (getenv) and the system's environment, which is what a child
+// gets. The system's comes last: the C runtime takes an empty value for "remove it".
 void set_env(const std::string& name, const std::string& value) {
-    ::SetEnvironmentVariableW(wide_of(name).c_str(), wide_of(value).c_str());
     ::_wputenv_s(wide_of(name).c_str(), wide_of(value).c_str());
+    ::SetEnvironmentVariableW(wide_of(name).c_str(), wide_of(value).c_str());
 }
 
 void unset_env(const std::string& name) {

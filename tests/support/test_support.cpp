@@ -46,6 +46,12 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+bool make_symlink(const fs::path& target, const fs::path& link) {
+    std::error_code ec;
+    fs::create_symlink(target, link, ec);
+    return !ec;
+}
+
 fs::path fake_tool_program() { return path_from_utf8(TARVO_FAKE_TOOL); }
 
 FakeTools::FakeTools(const std::vector<std::string>& names, bool only) {

@@ -64,6 +64,10 @@ class ScopedPath : public ScopedEnv {
     explicit ScopedPath(const std::string& value) : ScopedEnv("PATH", value) {}
 };
 
+// Makes `link` a symbolic link to `target`; whether the system let it (Windows needs a
+// privilege or developer mode for one).
+bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
 // The stand-in tool program.
 std::filesystem::path fake_tool_program();
 

@@ -77,13 +77,16 @@ TEST(SameFile, SeesThroughLinksAndSpellingsOnly) {
     std::ofstream(clip) << "x";
     std::ofstream(dir / "other.webm") << "x";
     fs::create_hard_link(clip, dir / "hard.webm");
-    fs::create_symlink(clip, dir / "soft.webm");
+    // Windows lets only some users make symbolic links.
+    const bool linked = test::make_symlink(clip, dir / "soft.webm");
 
     EXPECT_TRUE(names_same_file(clip, clip));
     EXPECT_TRUE(names_same_file(clip, dir.path() / "." / "clip.webm"));
     EXPECT_TRUE(names_same_file(clip, dir / "hard.webm"));
-    EXPECT_TRUE(names_same_file(clip, dir / "soft.webm"));
-    EXPECT_TRUE(names_same_file(dir / "soft.webm", clip));
+    if (linked) {
+        EXPECT_TRUE(names_same_file(clip, dir / "soft.webm"));
+        EXPECT_TRUE(names_same_file(dir / "soft.webm", clip));
+    }
     EXPECT_FALSE(names_same_file(clip, dir / "other.webm"));
     EXPECT_FALSE(names_same_file(clip, dir / "missing.webm"));
     EXPECT_FALSE(names_same_file(dir / "missing.mov", dir / "missing.webm"));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "test_support.h"
@@ -102,7 +103,7 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
     write_file(a_file);
     const fs::path webm = dir_ / "in.webm";
     write_file(webm);
-    fs::create_symlink(webm, dir_ / "link.webm");
+    const bool linked = test::make_symlink(webm, dir_ / "link.webm");
     fs::create_hard_link(webm, dir_ / "hard.webm");
 
     const struct {
@@ -179,6 +180,8 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
         {"speed in words", [this](App&) { set_speed_text("fast"); }, "Error|Invalid speed"},
     };
     for (const auto& c : cases) {
+        // Windows lets only some users make symbolic links.
+        if (!linked && std::string_view(c.what).find("symbolic") != std::string_view::npos) continue;
         SCOPED_TRACE(c.what);
         fresh_app();
         tools_.set("FAKE_EXIT_FFPROBE", "0");

@@ -151,7 +151,7 @@ TEST_F(WindowTest, StylesSetFontsAndColours) {
 }
 
 TEST_F(WindowTest, LineEditsDrawTheirTextInTheNamedApplicationFont) {
-    for (QLineEdit* edit : {app->output_var, app->target_var, app->abit_var}) {
+    for (QLineEdit* edit : {app->output_var, app->target_entry, app->abit_entry}) {
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->font().family(), ui_font_family()) << edit->objectName().toStdString();
         ASSERT_FALSE(edit->text().isEmpty());

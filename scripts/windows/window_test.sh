@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The window under Wine (called by test.sh after build.sh): the window's own suite built for
+# Windows against the cached Qt and run on its offscreen platform; then the zipped program
+# started on Xvfb, which must show its window with its title and convert a clip typed into
+# its input field. The screenshot of that window goes to docs/windows-screenshot.png.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+jobs=${TARVO_JOBS:-6}
+
+install_missing xvfb xauth xdotool imagemagick unzip fonts-dejavu-core
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+windows_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+out="$repo/build/windows"
+passed=${passed:-0}
+failed=${failed:-0}
+
+# -- The window's suite ---------------------------------------------------------------------
+export WINEPREFIX="$cache/wineprefix"
+build="$out/ui-tests"
+"$qt_prefix/bin/qt-cmake" -G Ninja -S "$repo" -B "$build" -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVO_BUILD_BENCH=OFF -DTARVO_WERROR=ON -DGTest_DIR="$cache/gtest/lib/cmake/GTest" >/dev/null
+ninja -C "$build" -j"$jobs" ui_tests ui_close_during_job tarvo_fake_tool
+
+dll_path="$(windows_path "$cache/ffmpeg/bin");$(windows_path "$qt_prefix/bin")"
+for d in "${runtime_dirs[@]}"; do dll_path+=";$(windows_path "$d")"; done
+echo "== ui_tests under Wine"
+set +e
+WINEPATH="$dll_path" QT_PLUGIN_PATH="$(windows_path "$qt_prefix/plugins")" \
+  QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1 \
+  "$wine" "$build/tests/ui/ui_tests.exe" --gtest_color=no >"$out/ui_tests.log" 2>&1
+rc=$?
+set -e
+grep -E '^\[  (FAILED|PASSED) |^\[==========\]' "$out/ui_tests.log" | grep -v "listed below" || true
+ok=$(grep -c '^\[       OK \]' "$out/ui_tests.log" || true)
+bad=$(grep -c '^\[  FAILED  \] [^ ]*\.[^ ]* (' "$out/ui_tests.log" || true)
+if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then echo "ui_tests ended with status $rc"; bad=1; fi
+passed=$((passed + ok))
+failed=$((failed + bad))
+
+# -- The zipped program on Xvfb -------------------------------------------------------------
+# A prefix of its own: a Wine desktop first started without a display serves no windows.
+export WINEPREFIX="$cache/wineprefix-gui"
+run="$out/zip-run"
+rm -rf "$run"
+mkdir -p "$run/clips"
+unzip -q "$out/tarvo-studio-windows-x64.zip" -d "$run"
+clip_name="ünïcødé ✨ clip.mov"
+(cd "$run/clips" && WINEPATH="$(windows_path "$cache/ffmpeg/bin")" "$wine" \
+  "$cache/ffmpeg/bin/ffmpeg.exe" -hide_banner -loglevel error -y -f lavfi \
+  -i "testsrc2=s=320x240:r=15:d=2,format=argb,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='255*X/W'" \
+  -c:v qtrle "$clip_name")
+[ -f "$run/clips/$clip_name" ] || { echo "no clip made"; exit 1; }
+
+cat >"$run/drive.sh" <<DRIVE
+set -u
+cd "$run/tarvo-studio"
+WINEPATH="$(windows_path "$cache/ffmpeg/bin")" "$wine" tarvo-studio.exe >"$run/app.log" 2>&1 &
+app=\$!
+id=
+for i in \$(seq 1 120); do
+  id=\$(xdotool search --name "^Tarvo Studio - Alvenna\$" 2>/dev/null | head -n 1)
+  [ -n "\$id" ] && break
+  sleep 1
+done
+[ -n "\$id" ] || { echo "no window"; kill \$app; exit 1; }
+echo "window: \$(xdotool getwindowname "\$id")"
+sleep 3
+# The input field, then Start Conversion (places in the 1100x760 window).
+xdotool mousemove --window "\$id" 600 133 click 1
+sleep 1
+xdotool type --delay 40 "$(windows_path "$run/clips/$clip_name")"
+sleep 1
+xdotool key --window "\$id" Tab
+xdotool mousemove --window "\$id" 933 290 click 1
+done_box=
+for i in \$(seq 1 240); do
+  done_box=\$(xdotool search --name "^Done\$" 2>/dev/null | head -n 1)
+  [ -n "\$done_box" ] && break
+  sleep 1
+done
+sleep 1
+import -window root "$run/done.png"
+[ -n "\$done_box" ] && xdotool key --window "\$done_box" Return
+sleep 2
+import -window "\$id" "$run/window.png"
+kill \$app
+wait \$app 2>/dev/null
+[ -n "\$done_box" ] || { echo "no Done box"; exit 1; }
+DRIVE
+echo "== the zipped program under Wine on Xvfb"
+if xvfb-run -a -s "-screen 0 1280x900x24" bash "$run/drive.sh"; then
+  output="$run/clips/output.webm"
+  if [ -f "$output" ] && ffprobe -v error -show_entries stream_tags=alpha_mode -of csv=p=0 \
+       "$output" | grep -q 1; then
+    echo "converted from the window: $output ($(stat -c %s "$output") bytes, alpha kept)"
+    passed=$((passed + 1))
+    cp "$run/window.png" "$repo/docs/windows-screenshot.png"
+  else
+    echo "the window reported Done but left no WebM with alpha"
+    failed=$((failed + 1))
+  fi
+else
+  failed=$((failed + 1))
+fi
+export passed failed
