@@ -10,6 +10,7 @@
 
 #include "core/media_probe.h"
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "core/size_math.h"
 #include "encode/ffmpeg_job.h"
 #include "encode/temporary_output.h"
@@ -248,7 +249,7 @@ void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> tr
         return;
     }
     const std::string size_text = human_size_bytes(static_cast<std::int64_t>(size));
-    _log("Success: " + output_path.string() + " (" + size_text + ")");
+    _log("Success: " + utf8_of(output_path) + " (" + size_text + ")");
     if (transparent == true) {
         _log("Transparency: kept");
     } else if (transparent == false) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "ui/constants.h"
 #include "ui/folder_of.h"
 
@@ -24,7 +25,7 @@ bool ends_with_webm(std::string_view name) {
 
 bool names_something(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::exists(path, ec);
+    return !path.empty() && fs::exists(path_from_utf8(path), ec);
 }
 
 const ResolutionChoice* find_resolution(std::string_view label) {
@@ -35,17 +36,19 @@ const ResolutionChoice* find_resolution(std::string_view label) {
 }
 
 fs::path output_folder_for(const std::string& input, const std::string& folder) {
-    if (folder.empty()) return folder_of(input);
-    return folder;
+    if (folder.empty()) return folder_of(path_from_utf8(input));
+    return path_from_utf8(folder);
 }
 
 std::string output_name_for(const std::string& input, const std::string& name) {
-    std::string out = name.empty() ? fs::path(input).stem().string() + "_webm.webm" : name;
+    std::string out = name.empty() ? utf8_of(path_from_utf8(input).stem()) + "_webm.webm" : name;
     if (!ends_with_webm(out)) out += ".webm";
     return out;
 }
 
-fs::path output_path_for(const fs::path& folder, const std::string& name) { return folder / name; }
+fs::path output_path_for(const fs::path& folder, const std::string& name) {
+    return folder / path_from_utf8(name);
+}
 
 std::optional<fs::path> free_output_path(const fs::path& folder, const std::string& stem,
                                          const std::vector<fs::path>& taken) {

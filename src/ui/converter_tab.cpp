@@ -10,6 +10,7 @@
 
 #include "core/media_probe.h"
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "ui/app.h"
 #include "ui/console_text_view.h"
 #include "ui/constants.h"
@@ -199,7 +200,7 @@ void App::_browse_input() {
 void App::_use_input_file(const QString& chosen) {
     input_var->setText(chosen);
     const std::string path = path_bytes(chosen);
-    folder_var->setText(path_text(folder_of(path)));
+    folder_var->setText(path_text(folder_of(path_from_utf8(path))));
     try {
         const ProbeResult probe = ffprobe_get_duration_and_resolution(path);
         _log("Detected: " + fixed_text(probe.duration, 2) + "s, " + whole_text(probe.width) + "x" +

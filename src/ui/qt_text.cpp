@@ -1,7 +1,6 @@
 #include "ui/qt_text.h"
 
-#include <QByteArray>
-#include <QFile>
+#include "core/path_text.h"
 
 namespace tarvo {
 
@@ -11,10 +10,12 @@ QString to_qstring(std::string_view text) {
 
 std::string to_utf8(const QString& text) { return text.toStdString(); }
 
-std::string path_bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// UTF-8, as all of the program's text: QFile::encodeName would give the ANSI code page on
+// Windows.
+std::string path_bytes(const QString& path) { return to_utf8(path); }
 
 QString path_text(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return to_qstring(utf8_of(path));
 }
 
 }  // namespace tarvo

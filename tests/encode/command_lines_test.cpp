@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/path_text.h"
+#include "core/platform.h"
 #include "test_platform.h"
 
 namespace tarvo {
@@ -24,6 +25,19 @@ Args split(std::string_view text, char sep = ' ') {
         if (end == std::string_view::npos) return args;
         start = end + 1;
     }
+}
+
+// The lists as this system gives them: paths in its own form, its own null device. They are
+// written here as on POSIX, where nothing changes.
+Args native(Args args) {
+    for (auto& a : args) {
+        if (a == "/dev/null") {
+            a = null_device_name();
+        } else if (a.starts_with("/")) {
+            a = test::native_separators(a);
+        }
+    }
+    return args;
 }
 
 constexpr std::int64_t seconds = 1700000000;
@@ -60,7 +74,7 @@ class OnePassLists : public testing::TestWithParam<OnePassCase> {};
 TEST_P(OnePassLists, AreExact) {
     const OnePassCase& c = GetParam();
     const CommandLines lines = build_command_lines(c.settings, seconds, temp_dir, c.decoder);
-    EXPECT_EQ(lines.one_pass, c.expected);
+    EXPECT_EQ(lines.one_pass, native(c.expected));
     EXPECT_TRUE(lines.pass1.empty());
     EXPECT_TRUE(lines.pass2.empty());
     EXPECT_EQ(lines.log_prefix,
@@ -166,9 +180,9 @@ TEST_P(TwoPassLists, AreExact) {
     const TwoPassCase& c = GetParam();
     const CommandLines lines = build_command_lines(c.settings, seconds, temp_dir, c.decoder);
     EXPECT_TRUE(lines.one_pass.empty());
-    EXPECT_EQ(lines.pass1, c.pass1);
-    EXPECT_EQ(lines.pass2, c.pass2);
-    EXPECT_EQ(utf8_of(lines.log_prefix), prefix);
+    EXPECT_EQ(lines.pass1, native(c.pass1));
+    EXPECT_EQ(lines.pass2, native(c.pass2));
+    EXPECT_EQ(lines.log_prefix, std::filesystem::path(prefix));
 }
 
 EncodeSettings two_pass_example() {
@@ -243,7 +257,7 @@ TEST(PassLogPrefix, BothPassesCarryTheOnePrefixGivenToTheCleanUp) {
     s.input_path = "/clips/my.alert.mov";
     const CommandLines lines = build_command_lines(s, -1, "/t", std::nullopt);
     const std::string expected = test::native_separators("/t/tarvo_pass_-1_my.alert");
-    EXPECT_EQ(utf8_of(lines.log_prefix), expected);
+    EXPECT_EQ(lines.log_prefix, std::filesystem::path("/t/tarvo_pass_-1_my.alert"));
     EXPECT_EQ(lines.pass1[21], expected);
     EXPECT_EQ(lines.pass2[21], expected);
 }

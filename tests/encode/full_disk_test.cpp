@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/child_process.h"
+#include "core/path_text.h"
 #include "encode/ffmpeg_job.h"
 #include "encode/temporary_output.h"
 #include "job_log.h"
@@ -21,13 +22,17 @@ class SmallDisk {
   public:
     explicit SmallDisk(const fs::path& where) : where_(where) {
         fs::create_directory(where_);
-        const CapturedRun run =
-            run_captured({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", where_.string()});
-        mounted_ = run.status == 0;
-        why_ = run.err;
+        try {
+            const CapturedRun run =
+                run_captured({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", utf8_of(where_)});
+            mounted_ = run.status == 0;
+            why_ = run.err;
+        } catch (const ProcessStartError& e) {  // no mount at all (Windows)
+            why_ = e.what();
+        }
     }
     ~SmallDisk() {
-        if (mounted_) run_discarding({"umount", where_.string()});
+        if (mounted_) run_discarding({"umount", utf8_of(where_)});
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -46,7 +51,7 @@ TEST(FullDisk, LeavesTheEarlierOutputAndNoBrokenFile) {
     test::TempDir work;
     test::FakeTools tmp_env{std::vector<std::string>{}};
     test::TempDir tmp;
-    tmp_env.set("TMPDIR", tmp.path().string());
+    tmp_env.set(test::temp_dir_variable(), utf8_of(tmp.path()));
     const fs::path clip =
         test::make_clip(work / "noise.mkv", "nullsrc=s=320x240:r=25:d=4,geq=random(1)*255:128:128",
                         {"-c:v", "ffv1"});

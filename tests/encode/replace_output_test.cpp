@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "encode/ffmpeg_job.h"
+#include "core/path_text.h"
 #include "encode/temporary_output.h"
 #include "job_fixture.h"
 
@@ -138,7 +139,7 @@ TEST_P(Whole, ReplacesTheEarlierOutput) {
     EXPECT_EQ(fs::file_size(output), 5000u);
     EXPECT_EQ(names_in(work_.path()), (std::set<std::string>{"out.webm"}));
     // The encoder was pointed at the file beside the output, never at the output itself.
-    for (const test::Lines& run : received()) EXPECT_NE(run.back(), output.string());
+    for (const test::Lines& run : received()) EXPECT_NE(run.back(), utf8_of(output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Whole,

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,10 +34,10 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     TempDir tmp;
     FakeTools tools;
     tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
-    tools.set("TMPDIR", tmp.path().string());
+    tools.set(test::temp_dir_variable(), utf8_of(tmp.path()));
     tools.set("FAKE_PASSLOG", "1");
     tools.set("FAKE_OUTPUT_BYTES", "3000");
-    tools.set("FAKE_PID_FILE", (tmp / "pids").string());
+    tools.set("FAKE_PID_FILE", utf8_of(tmp / "pids"));
     tools.set(c.hanging, "ignore-term");
     const fs::path clip = dir / "clip.mov";
     std::ofstream(clip) << "x";
@@ -59,8 +57,7 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     std::ifstream pids(tmp / "pids");
     int children = 0;
     for (long pid; pids >> pid; ++children) {
-        EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1) << "stand-in " << pid << " still runs";
-        EXPECT_EQ(errno, ESRCH);
+        EXPECT_FALSE(process_exists(pid)) << "stand-in " << pid << " still runs";
     }
     EXPECT_GE(children, 1);
     EXPECT_EQ(names_in(out), std::set<std::string>{"output.webm"});

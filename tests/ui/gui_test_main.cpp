@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QtGlobal>
+#include <utility>
 
 int main(int argc, char* argv[]) {
     // ctest sets these; test discovery at build time runs the binary without them.
-    for (const char* name : {"QT_QPA_PLATFORM", "QT_QPA_OFFSCREEN_NO_GLX"}) {
-        if (!qEnvironmentVariableIsSet(name)) {
-            qputenv(name, name[12] == 'P' ? "offscreen" : "1");
-        }
+    const std::pair<const char*, const char*> defaults[] = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"QT_QPA_OFFSCREEN_NO_GLX", "1"},
+    };
+    for (const auto& [name, value] : defaults) {
+        if (!qEnvironmentVariableIsSet(name)) qputenv(name, value);
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

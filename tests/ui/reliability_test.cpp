@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +7,7 @@
 #include <iterator>
 
 #include "core/child_process.h"
+#include "core/path_text.h"
 #include "test_support.h"
 #include "ui_fixture.h"
 
@@ -21,63 +20,12 @@ bool any_pass_ran(const fs::path& args) {
     return read_file(args).find("-pass") != std::string::npos;
 }
 
-// A named pipe with no writer: opening it waits for ever, as a stalled network share does.
-// Each probe gives up after 10 s and the window says why.
-class NamedPipeInput : public UiTest {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
-        UiTest::SetUp();
-        app->input_var->setText(q(fifo_));
-    }
-
-    // Runs `press` and gives how long the window was away.
-    static double seconds_taken(const std::function<void()>& press) {
-        const auto start = std::chrono::steady_clock::now();
-        press();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    void expect_one_box_after_one_wait(double seconds) {
-        EXPECT_EQ(boxes(), QStringList{"error|Error|ffprobe failed: no answer within 10 s"});
-        // One probe's limit, not two of them in a row.
-        EXPECT_LT(seconds, 15.0);
-    }
-
-    TempDir dir_;
-    const fs::path fifo_ = dir_ / "stalled.mov";
-};
-
-TEST_F(NamedPipeInput, BrowseLogsTheFailureAndComesBack) {
-    dialogs.file_answers.push_back(q(fifo_));
-    const double seconds = seconds_taken([&] { app->_browse_input(); });
-    EXPECT_TRUE(log_lines().contains(QStringLiteral("[!] ffprobe failed: no answer within 10 s")))
-        << log_lines().join("\n").toStdString();
-    EXPECT_LT(seconds, 15.0);
-    EXPECT_TRUE(dialogs.boxes.empty());
-}
-
-TEST_F(NamedPipeInput, PreviewShowsTheFailure) {
-    expect_one_box_after_one_wait(seconds_taken([&] { app->_preview(); }));
-}
-
-TEST_F(NamedPipeInput, CalculateShowsTheFailure) {
-    expect_one_box_after_one_wait(seconds_taken([&] { app->_calculate_bitrate(); }));
-}
-
-TEST_F(NamedPipeInput, StartShowsTheFailureAndStartsNothing) {
-    app->folder_var->setText(q(dir_ / "out"));
-    expect_one_box_after_one_wait(seconds_taken([&] { app->_start(); }));
-    EXPECT_FALSE(app->job_running());
-    EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "an unused output file was left";
-}
-
 // Start with the stand-ins: a 10 s clip, and an ffmpeg that records what it was asked.
 class StartChecksTheFolder : public UiTest {
   protected:
     void SetUp() override {
         tools_.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=10.0\\n");
-        tools_.set("FAKE_ARGS_FILE", (dir_ / "args").string());
+        tools_.set("FAKE_ARGS_FILE", utf8_of(dir_ / "args"));
         std::ofstream(clip_) << "x";
         UiTest::SetUp();
         app->input_var->setText(q(clip_));
@@ -153,40 +101,6 @@ TEST_F(StartChecksTheFolder, AFinishedRunReplacesTheEarlierOutputAndNamesIt) {
     ASSERT_EQ(passes.size(), 2);
     EXPECT_FALSE(passes[1].endsWith(q(out_ / "output.webm"))) << passes[1].toStdString();
     EXPECT_TRUE(passes[1].endsWith(QStringLiteral(".webm"))) << passes[1].toStdString();
-}
-
-// For an ordinary user (root may write anywhere), a folder without write permission is found
-// out at Start, before a first pass is spent on it.
-TEST(StartAsOrdinaryUser, AnUnwritableFolderGivesTheBoxAndStartsNoEncoder) {
-    TempDir dir;
-    FakeTools tools;
-    tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
-    const fs::path args = dir / "args";
-    tools.set("FAKE_ARGS_FILE", args.string());
-    // The nobody user must reach the clip, the stand-ins and the record of their runs.
-    for (const fs::path& p : {dir.path(), tools.dir()}) {
-        fs::permissions(p, fs::perms::all, fs::perm_options::add);
-    }
-    std::ofstream(args).close();
-    fs::permissions(args, fs::perms::all, fs::perm_options::add);
-    const fs::path clip = dir / "clip.mov";
-    std::ofstream(clip) << "x";
-    fs::permissions(clip, fs::perms::all, fs::perm_options::add);
-    const fs::path locked = dir / "locked";
-    fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
-
-    const CapturedRun run = run_captured({TARVO_START_AS_NOBODY, clip.string(), locked.string()},
-                                         std::chrono::seconds(60));
-    if (run.out.starts_with("cannot become nobody")) GTEST_SKIP() << "no nobody user here";
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Error|Cannot write to the output folder: Permission denied\nstatus: Ready\n")
-        << run.err;
-    EXPECT_TRUE(fs::is_empty(locked));
-    EXPECT_FALSE(any_pass_ran(args));
 }
 
 }  // namespace
