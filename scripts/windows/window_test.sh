@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 jobs=${TARVO_JOBS:-6}
 
-install_missing xvfb xauth xdotool imagemagick unzip fonts-dejavu-core
+install_missing xvfb xauth xdotool xclip imagemagick unzip fonts-dejavu-core
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
@@ -17,7 +17,9 @@ passed=${passed:-0}
 failed=${failed:-0}
 
 # -- The window's suite ---------------------------------------------------------------------
-export WINEPREFIX="$cache/wineprefix"
+# (bash scripts/windows/window_test.sh --program: the zipped program alone)
+if [ "${1:-}" != "--program" ]; then
+export WINEPREFIX="$cache/wineprefix-gui"
 build="$out/ui-tests"
 "$qt_prefix/bin/qt-cmake" -G Ninja -S "$repo" -B "$build" -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVO_BUILD_BENCH=OFF -DTARVO_WERROR=ON -DGTest_DIR="$cache/gtest/lib/cmake/GTest" >/dev/null
@@ -27,9 +29,11 @@ dll_path="$(windows_path "$cache/ffmpeg/bin");$(windows_path "$qt_prefix/bin")"
 for d in "${runtime_dirs[@]}"; do dll_path+=";$(windows_path "$d")"; done
 echo "== ui_tests under Wine"
 set +e
-WINEPATH="$dll_path" QT_PLUGIN_PATH="$(windows_path "$qt_prefix/plugins")" \
-  QT_QPA_PLATFORM=offscreen QT_QPA_OFFSCREEN_NO_GLX=1 \
-  "$wine" "$build/tests/ui/ui_tests.exe" --gtest_color=no >"$out/ui_tests.log" 2>&1
+# Wine wants a display even for Qt's offscreen platform: its message windows need one.
+xvfb-run -a -s "-screen 0 1280x900x24" env WINEPATH="$dll_path" \
+  QT_PLUGIN_PATH="$(windows_path "$qt_prefix/plugins")" QT_QPA_PLATFORM=offscreen \
+  QT_QPA_OFFSCREEN_NO_GLX=1 "$wine" "$build/tests/ui/ui_tests.exe" --gtest_color=no \
+  >"$out/ui_tests.log" 2>&1
 rc=$?
 set -e
 grep -E '^\[  (FAILED|PASSED) |^\[==========\]' "$out/ui_tests.log" | grep -v "listed below" || true
@@ -38,16 +42,19 @@ bad=$(grep -c '^\[  FAILED  \] [^ ]*\.[^ ]* (' "$out/ui_tests.log" || true)
 if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then echo "ui_tests ended with status $rc"; bad=1; fi
 passed=$((passed + ok))
 failed=$((failed + bad))
+fi
 
 # -- The zipped program on Xvfb -------------------------------------------------------------
-# A prefix of its own: a Wine desktop first started without a display serves no windows.
+# The prefix of the window's suite: one that Wine has only ever started with a display.
 export WINEPREFIX="$cache/wineprefix-gui"
 run="$out/zip-run"
 rm -rf "$run"
 mkdir -p "$run/clips"
 unzip -q "$out/tarvo-studio-windows-x64.zip" -d "$run"
 clip_name="ünïcødé ✨ clip.mov"
-(cd "$run/clips" && WINEPATH="$(windows_path "$cache/ffmpeg/bin")" "$wine" \
+# Made in the console prefix: a GUI prefix whose Wine first starts without a display shows no
+# windows afterwards.
+(cd "$run/clips" && WINEPREFIX="$cache/wineprefix" "$wine" \
   "$cache/ffmpeg/bin/ffmpeg.exe" -hide_banner -loglevel error -y -f lavfi \
   -i "testsrc2=s=320x240:r=15:d=2,format=argb,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='255*X/W'" \
   -c:v qtrle "$clip_name")
@@ -67,10 +74,12 @@ done
 [ -n "\$id" ] || { echo "no window"; kill \$app; exit 1; }
 echo "window: \$(xdotool getwindowname "\$id")"
 sleep 3
-# The input field, then Start Conversion (places in the 1100x760 window).
+# The clip's name pasted into the input field (typing cannot give its non-ASCII letters),
+# then Start Conversion; places in the 1100x760 window.
+printf '%s' "$(windows_path "$run/clips/$clip_name")" | xclip -selection clipboard
 xdotool mousemove --window "\$id" 600 133 click 1
 sleep 1
-xdotool type --delay 40 "$(windows_path "$run/clips/$clip_name")"
+xdotool key --window "\$id" ctrl+v
 sleep 1
 xdotool key --window "\$id" Tab
 xdotool mousemove --window "\$id" 933 290 click 1

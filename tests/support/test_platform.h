@@ -39,6 +39,9 @@ std::string native_separators(std::string path);
 std::filesystem::path put_program(const std::filesystem::path& program,
                                   const std::filesystem::path& dir, const std::string& name);
 
+// Where put_program puts the tool `name` in `dir`.
+std::filesystem::path program_path(const std::filesystem::path& dir, const std::string& name);
+
 long this_process_id();
 
 // Whether a process of that number is still there, running or not yet reaped.

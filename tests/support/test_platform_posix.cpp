@@ -32,10 +32,14 @@ bool file_names_ignore_case() { return false; }
 
 std::string native_separators(std::string path) { return path; }
 
+std::filesystem::path program_path(const std::filesystem::path& dir, const std::string& name) {
+    return dir / name;
+}
+
 std::filesystem::path put_program(const std::filesystem::path& program,
                                   const std::filesystem::path& dir, const std::string& name) {
-    std::filesystem::create_symlink(program, dir / name);
-    return dir / name;
+    std::filesystem::create_symlink(program, program_path(dir, name));
+    return program_path(dir, name);
 }
 
 long this_process_id() { return static_cast<long>(::getpid()); }

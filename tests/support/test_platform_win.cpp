@@ -53,9 +53,13 @@ bool can_name_a_file(const std::string& name) {
     return name.find_first_of("<>:\"/\\|?*") == std::string::npos;
 }
 
+std::filesystem::path program_path(const std::filesystem::path& dir, const std::string& name) {
+    return dir / path_from_utf8(name + ".exe");
+}
+
 std::filesystem::path put_program(const std::filesystem::path& program,
                                   const std::filesystem::path& dir, const std::string& name) {
-    const std::filesystem::path target = dir / path_from_utf8(name + ".exe");
+    const std::filesystem::path target = program_path(dir, name);
     std::filesystem::copy_file(program, target);
     return target;
 }

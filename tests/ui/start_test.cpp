@@ -392,7 +392,7 @@ TEST_F(StartTest, AnErrorOutOfTheJobIsLoggedAndReportedAsFailed) {
         return runs;
     };
     ASSERT_TRUE(wait_for([&] { return runs_seen() >= 3; }));
-    fs::remove(only_these.dir() / "ffmpeg");
+    fs::remove(test::program_path(only_these.dir(), "ffmpeg"));
     ASSERT_TRUE(wait_for([&] { return app->start_btn->isEnabled(); }));
 
     const QStringList lines = log_lines();
