@@ -80,7 +80,7 @@ build_qt() {
 
   local base_build="$cache/build/qtbase"
   mkdir -p "$base_build"
-  : >"$cache/qt-times.txt"
+  echo "== $(date -u '+%F %T') on $(nproc) cores, ninja -j$qt_jobs" >>"$cache/qt-times.txt"
   time_step "qtbase configure" "$cache/qtbase-configure.log" cmake -G Ninja -S "$base_src" -B "$base_build" -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64.cmake" \
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
@@ -146,6 +146,8 @@ done
 for file in "$stage"/tarvo-studio.exe "$stage"/*/*.dll; do
   copy_dll_closure "$file" "$stage"
 done
+# Debug symbols stay in the build folders; the zip gets what runs.
+find "$stage" -name '*.dll' -o -name '*.exe' | xargs "$mingw_triple-strip" --strip-unneeded
 rm -f "$out/tarvo-studio-windows-x64.zip"
 (cd "$out" && zip -qr tarvo-studio-windows-x64.zip tarvo-studio)
 echo "Packed $out/tarvo-studio-windows-x64.zip"

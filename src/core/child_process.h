@@ -86,7 +86,7 @@ class ChildProcess {
     void reap_locked();
 
     ProcessId pid_ = -1;
-    int out_fd_ = -1;              // POSIX: reading end of the merged pipe
+    int out_fd_ = -1;                 // POSIX: reading end of the merged pipe
     std::unique_ptr<Native> native_;  // Windows: the process handle and the pipe's reader
     mutable std::mutex mutex_;
     bool reaped_ = false;

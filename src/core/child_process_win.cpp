@@ -1,10 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cwctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +66,8 @@ class Handle {
 // under way into the reader's own buffer and is taken up by the next call.
 class PipeReader {
   public:
-    explicit PipeReader(Handle pipe) : pipe_(std::move(pipe)), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    explicit PipeReader(Handle pipe)
+        : pipe_(std::move(pipe)), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         if (!event_) throw ProcessStartError(system_message(::GetLastError()));
     }
     ~PipeReader() {
@@ -167,10 +168,9 @@ struct Pipe {
 // with a name nobody else can guess, for one client only, which is the child's end.
 Pipe make_pipe() {
     static std::atomic<unsigned> counter{0};
-    const std::wstring name = L"\\\\.\\pipe\\tarvo-studio-" +
-                              std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(counter++) + L"-" +
-                              std::to_wstring(::GetTickCount64());
+    const std::wstring name =
+        L"\\\\.\\pipe\\tarvo-studio-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+        std::to_wstring(counter++) + L"-" + std::to_wstring(::GetTickCount64());
     Handle read(::CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536,
@@ -212,7 +212,8 @@ bool is_absolute_dir(std::wstring_view dir) {
 std::wstring environment_variable(const wchar_t* name) {
     std::wstring value(256, L'\0');
     for (;;) {
-        const DWORD n = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        const DWORD n =
+            ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
         if (n == 0) return {};
         if (n < value.size()) {
             value.resize(n);
@@ -234,9 +235,9 @@ std::wstring resolve_program(const std::string& program) {
         if (is_file(name)) return name;
         if (is_file(file)) return file;
         const DWORD attributes = ::GetFileAttributesW(name.c_str());
-        throw_start_error(attributes != INVALID_FILE_ATTRIBUTES ? ERROR_ACCESS_DENIED
-                                                                : ERROR_FILE_NOT_FOUND,
-                          program);
+        throw_start_error(
+            attributes != INVALID_FILE_ATTRIBUTES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND,
+            program);
     }
     const std::wstring path = environment_variable(L"PATH");
     std::size_t start = 0;
@@ -269,8 +270,8 @@ class InheritList {
             return;
         }
         if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                         handles_.data(), handles_.size() * sizeof(HANDLE),
-                                         nullptr, nullptr)) {
+                                         handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
+                                         nullptr)) {
             ::DeleteProcThreadAttributeList(list_);
             list_ = nullptr;
         }

@@ -14,8 +14,6 @@ std::string to_utf8(const QString& text) { return text.toStdString(); }
 // Windows.
 std::string path_bytes(const QString& path) { return to_utf8(path); }
 
-QString path_text(const std::filesystem::path& path) {
-    return to_qstring(utf8_of(path));
-}
+QString path_text(const std::filesystem::path& path) { return to_qstring(utf8_of(path)); }
 
 }  // namespace tarvo

@@ -17,8 +17,8 @@
 namespace tarvo {
 namespace {
 
-using test::FakeTools;
 using test::fake;
+using test::FakeTools;
 using test::Lines;
 using test::read_lines;
 using test::RunningChild;

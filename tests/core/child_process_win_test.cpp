@@ -19,8 +19,8 @@ namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FakeTools;
 using test::fake;
+using test::FakeTools;
 using test::Lines;
 using test::read_lines;
 using test::starters;
@@ -43,7 +43,9 @@ std::vector<Lines> recorded_runs(const fs::path& file) {
 // Makes `dir` the current folder for the lifetime of the object.
 class CurrentFolder {
   public:
-    explicit CurrentFolder(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    explicit CurrentFolder(const fs::path& dir) : old_(fs::current_path()) {
+        fs::current_path(dir);
+    }
     ~CurrentFolder() { fs::current_path(old_); }
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
@@ -138,9 +140,9 @@ TEST(WindowsChildProcess, ProgramIsTakenFromPathAloneNeverFromTheCurrentFolder) 
 
     {
         // Neither PATH nor a relative folder on it reaches the planted program.
-        for (const std::string& path : {utf8_of(empty.path()), std::string("."),
-                                       std::string(".;") + utf8_of(empty.path()),
-                                       std::string("")}) {
+        for (const std::string& path :
+             {utf8_of(empty.path()), std::string("."), std::string(".;") + utf8_of(empty.path()),
+              std::string("")}) {
             test::ScopedPath scoped(path);
             for (const auto& [starter, start] : starters()) {
                 EXPECT_THROW(start({"ffmpeg", "-version"}), ProcessStartError)

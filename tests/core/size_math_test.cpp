@@ -114,8 +114,9 @@ TEST(SizeEstimate, HalfSecondClipAtTheBitrateForThirtyMegabytesComesToFifteen) {
 
 TEST(SizeEstimate, HugeBitratesStayFinite) {
     // The whole-number sum and its product by 1000 must not overflow.
-    for (const auto& [video, audio] : {std::pair{int_max, int_max}, std::pair{int_max, std::int64_t{0}},
-                                       std::pair{std::int64_t{0}, int_max}, std::pair{int_min, int_min}}) {
+    for (const auto& [video, audio] :
+         {std::pair{int_max, int_max}, std::pair{int_max, std::int64_t{0}},
+          std::pair{std::int64_t{0}, int_max}, std::pair{int_min, int_min}}) {
         const double mb = estimate_output_size_mb(10.0, video, audio);
         EXPECT_TRUE(std::isfinite(mb)) << video << " + " << audio;
         EXPECT_GE(mb, 0.0);

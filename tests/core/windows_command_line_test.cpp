@@ -82,8 +82,8 @@ TEST(WindowsCommandLine, QuotesOnlyWhatNeedsIt) {
 }
 
 TEST(WindowsCommandLine, AwkwardArgumentsSplitBackExactly) {
-    const Args awkward = {"",         " ",          "\"",           "\"\"",        "\\",
-                          "\\\\",     "\\\"",       "a\\\\\"b c",   "x\\ y\\",     "\t\"\\",
+    const Args awkward = {"",          " ",         "\"",           "\"\"",         "\\",
+                          "\\\\",      "\\\"",      "a\\\\\"b c",   "x\\ y\\",      "\t\"\\",
                           "--o=\"a\"", "end\\\\\\", "\\\\a\\\\b\\", "q\"\"q\\\"\"", "ünï ✨\\"};
     Args argv = {"ffmpeg"};
     argv.insert(argv.end(), awkward.begin(), awkward.end());

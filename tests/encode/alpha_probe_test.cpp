@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stream_info.h"
 #include "core/path_text.h"
+#include "core/stream_info.h"
 #include "test_support.h"
 
 namespace tarvo {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/path_text.h"
 #include "core/stream_info.h"
 #include "encode/ffmpeg_job.h"
 #include "job_log.h"
-#include "core/path_text.h"
 #include "test_support.h"
 
 namespace tarvo {

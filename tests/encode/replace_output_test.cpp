@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "encode/ffmpeg_job.h"
 #include "core/path_text.h"
+#include "encode/ffmpeg_job.h"
 #include "encode/temporary_output.h"
 #include "job_fixture.h"
 

@@ -369,7 +369,7 @@ int run(const std::vector<std::string>& args) {
         const long ms = (rest && *rest == ':') ? std::strtol(rest + 1, nullptr, 10) : 10;
         for (long i = 0; i < count; ++i) {
             write_all(err_fd, "frame=" + std::to_string(i) + " time=00:00:0" +
-                                         std::to_string(i % 10) + ".00 speed=1.0x\r");
+                                  std::to_string(i % 10) + ".00 speed=1.0x\r");
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }
     } else {

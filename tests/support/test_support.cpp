@@ -33,8 +33,8 @@ TempDir::TempDir() {
     std::random_device rd;
     for (;;) {
         path_ = fs::temp_directory_path() /
-                ("tarvo_test_" + std::to_string(this_process_id()) + "_" + std::to_string(counter++) +
-                 "_" + std::to_string(rd() % 100000));
+                ("tarvo_test_" + std::to_string(this_process_id()) + "_" +
+                 std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
         if (fs::create_directory(path_)) break;
     }
 }

@@ -1,8 +1,8 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "test_support.h"
 #include "core/path_text.h"
+#include "test_support.h"
 #include "ui/folder_of.h"
 #include "ui_fixture.h"
 

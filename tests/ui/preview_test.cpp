@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "test_support.h"
 #include "core/path_text.h"
+#include "test_support.h"
 #include "ui_fixture.h"
 
 namespace tarvo::test {

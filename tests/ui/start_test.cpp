@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "test_support.h"
 #include "core/path_text.h"
+#include "test_support.h"
 #include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
 
@@ -181,7 +181,8 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
     };
     for (const auto& c : cases) {
         // Windows lets only some users make symbolic links.
-        if (!linked && std::string_view(c.what).find("symbolic") != std::string_view::npos) continue;
+        if (!linked && std::string_view(c.what).find("symbolic") != std::string_view::npos)
+            continue;
         SCOPED_TRACE(c.what);
         fresh_app();
         tools_.set("FAKE_EXIT_FFPROBE", "0");

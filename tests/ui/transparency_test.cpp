@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "test_support.h"
 #include "core/path_text.h"
+#include "test_support.h"
 #include "ui/constants.h"
 #include "ui/speed_spin_box.h"
 #include "ui/theme.h"
