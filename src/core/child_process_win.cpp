@@ -521,8 +521,7 @@ std::optional<CapturedRun> capture_raw(const std::vector<std::string>& argv, Run
             throw ProcessTimeoutError(no_answer_text(allowed));
         }
     }
-    return CapturedRun{exit_code_of(child.process.get()), std::move(texts[0]),
-                       std::move(texts[1])};
+    return CapturedRun{exit_code_of(child.process.get()), std::move(texts[0]), std::move(texts[1])};
 }
 
 }  // namespace

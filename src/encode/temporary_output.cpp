@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/file_replace.h"
+#include "core/path_text.h"
 #include "encode/ffmpeg_job.h"
 
 namespace tarvo {
@@ -88,7 +89,7 @@ bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::strin
     }
     std::error_code ec;
     if (!temporary.commit(ec)) {
-        error = "Cannot replace " + temporary.final_path().string() + ": " + ec.message();
+        error = "Cannot replace " + utf8_of(temporary.final_path()) + ": " + ec.message();
         return false;
     }
     return ok;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/path_text.h"
 #include "core/size_math.h"
 #include "encode/temporary_output.h"
 #include "ui/conversion_rules.h"
@@ -43,7 +44,7 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
         return nullptr;
     }
     // ffmpeg would truncate the very clip it is about to read.
-    if (names_same_file(input, output)) {
+    if (names_same_file(path_from_utf8(input), output)) {
         error = "Output file would overwrite the input file";
         return nullptr;
     }
@@ -84,14 +85,14 @@ std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& in
     const fs::path output_folder = temporary->path().parent_path();
     if (const std::optional<std::uintmax_t> free = free_bytes(output_folder);
         needed_bytes && free && saturated(*free) < *needed_bytes) {
-        error = "Not enough free space in " + output_folder.string() + ": about " +
+        error = "Not enough free space in " + utf8_of(output_folder) + ": about " +
                 human_size_bytes(*needed_bytes) + " needed, " + human_size_bytes(saturated(*free)) +
                 " free";
         return std::nullopt;
     }
 
     EncodeSettings settings{
-        .input_path = fs::path(input).make_preferred(),
+        .input_path = path_from_utf8(input).make_preferred(),
         .output_path = temporary->path(),
         .video_kbps = video_k,
         .audio_kbps = form.audio_kbps,

@@ -150,7 +150,7 @@ void App::_launch(ClipPlan plan) {
     const std::uint64_t run = ++_runs;
     _begin_progress();
     const EncodeSettings& settings = plan.settings;
-    _log("Starting: " + settings.input_path.string() + " -> " + plan.output.string());
+    _log("Starting: " + utf8_of(settings.input_path) + " -> " + utf8_of(plan.output));
     _log("Video: " + whole_text(settings.video_kbps) + " kb/s | Audio: " +
          whole_text(settings.audio_kbps) + " kb/s | Two-pass: " + bool_text(settings.two_pass) +
          " | Speed: " + whole_text(settings.speed) + " | Row-mt: " + bool_text(settings.row_mt));

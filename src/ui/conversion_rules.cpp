@@ -55,7 +55,7 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
     constexpr int kMostTries = 10000;
     for (int n = 1; n <= kMostTries; ++n) {
         const std::string suffix = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
-        fs::path candidate = folder / (stem + suffix + ".webm");
+        fs::path candidate = folder / path_from_utf8(stem + suffix + ".webm");
         std::error_code ec;
         // Anything there, even a dangling link, or what cannot be looked at, is taken.
         const fs::file_status status = fs::symlink_status(candidate, ec);

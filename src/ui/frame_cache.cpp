@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "core/path_text.h"
+
 namespace tarvo {
 namespace {
 
@@ -17,7 +19,7 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
     if (ec) return std::nullopt;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) return std::nullopt;
-    return FileStamp{file.string(), static_cast<std::int64_t>(modified.time_since_epoch().count()),
+    return FileStamp{utf8_of(file), static_cast<std::int64_t>(modified.time_since_epoch().count()),
                      size};
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "ui/frame_fetcher.h"
 #include "ui/frame_pane.h"
 #include "ui/grid_place.h"
@@ -41,7 +42,7 @@ constexpr BackdropChoice kBackdrops[] = {
 };
 
 // A clip as the job names its input, so that the two compare equal.
-std::string clip_key(const fs::path& clip) { return fs::path(clip).make_preferred().string(); }
+std::string clip_key(const fs::path& clip) { return utf8_of(fs::path(clip).make_preferred()); }
 
 QLabel* make_title(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -174,7 +175,7 @@ void LookPage::_follow_input() {
     if (text.empty()) {
         _set_clip(std::nullopt);
     } else {
-        _set_clip(fs::path(text));
+        _set_clip(path_from_utf8(text));
     }
 }
 

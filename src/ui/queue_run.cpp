@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/number_text.h"
+#include "core/path_text.h"
 #include "ui/app.h"
 #include "ui/conversion_rules.h"
 #include "ui/folder_of.h"
@@ -25,7 +26,7 @@ void App::_convert_all() {
     // The form as it is now serves the whole run; later edits reach only the next one.
     std::optional<fs::path> folder;
     if (const std::string text = _field_text(folder_var); !text.empty()) {
-        folder = fs::path(text);
+        folder = path_from_utf8(text);
         if (!_make_output_folder(*folder)) return;
     }
     const std::optional<FormChoices> form = _read_form(nullptr);
@@ -53,13 +54,13 @@ void App::_queue_next() {
         if (!names_something(input)) {
             error = "Input file not found";
         } else {
-            const fs::path folder = queue.folder ? *queue.folder : folder_of(input);
-            const std::string stem = fs::path(input).stem().string();
+            const fs::path folder = queue.folder ? *queue.folder : folder_of(path_from_utf8(input));
+            const std::string stem = utf8_of(path_from_utf8(input).stem());
             std::optional<fs::path> output;
-            if (names_same_file(input, folder / (stem + ".webm"))) {
+            if (names_same_file(path_from_utf8(input), folder / path_from_utf8(stem + ".webm"))) {
                 error = "Output file would overwrite the input file";
             } else if (output = free_output_path(folder, stem, queue.taken); !output) {
-                error = "No free name for the output in " + folder.string();
+                error = "No free name for the output in " + utf8_of(folder);
             } else {
                 queue.taken.push_back(*output);
                 tab_queue->show_running(converting_status(QString()), path_text(*output));
@@ -72,7 +73,8 @@ void App::_queue_next() {
             return;
         }
         // A clip that cannot be converted ends here; the queue goes on with the next.
-        _log("Cannot convert " + fs::path(input).make_preferred().string() + ": " + error, "err");
+        _log("Cannot convert " + utf8_of(path_from_utf8(input).make_preferred()) + ": " + error,
+             "err");
         ++queue.failed;
         tab_queue->finish_running(failed_status());
     }
