@@ -65,12 +65,16 @@ set -u
 cd "$run/tarvo-studio"
 WINEPATH="$(windows_path "$cache/ffmpeg/bin")" "$wine" tarvo-studio.exe >"$run/app.log" 2>&1 &
 app=\$!
-id=
-for i in \$(seq 1 120); do
-  id=\$(xdotool search --name "^Tarvo Studio - Alvenna\$" 2>/dev/null | head -n 1)
-  [ -n "\$id" ] && break
-  sleep 1
-done
+# The id of the first window whose title is exactly \$1, within \$2 seconds.
+window_named() {
+  local i found
+  for i in \$(seq 1 "\$2"); do
+    found=\$(xdotool search --name "^\$1\$" 2>/dev/null | head -n 1)
+    [ -n "\$found" ] && { echo "\$found"; return; }
+    sleep 1
+  done
+}
+id=\$(window_named "Tarvo Studio - Alvenna" 120)
 [ -n "\$id" ] || { echo "no window"; kill \$app; exit 1; }
 echo "window: \$(xdotool getwindowname "\$id")"
 sleep 3
@@ -83,12 +87,7 @@ xdotool key --window "\$id" ctrl+v
 sleep 1
 xdotool key --window "\$id" Tab
 xdotool mousemove --window "\$id" 933 290 click 1
-done_box=
-for i in \$(seq 1 240); do
-  done_box=\$(xdotool search --name "^Done\$" 2>/dev/null | head -n 1)
-  [ -n "\$done_box" ] && break
-  sleep 1
-done
+done_box=\$(window_named Done 240)
 sleep 1
 import -window root "$run/done.png"
 [ -n "\$done_box" ] && xdotool key --window "\$done_box" Return

@@ -1,4 +1,5 @@
 #include "core/child_process.h"
+#include "core/child_process_capture.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -252,10 +253,10 @@ namespace {
 // How often a captured run looks whether it has been called off.
 constexpr std::chrono::milliseconds stop_look_interval{20};
 
-// Both outputs of a child read to their ends, as they came; nothing when `stop` was
-// requested first (the child is then killed and reaped).
-std::optional<CapturedRun> capture_raw(const std::vector<std::string>& argv, RunLimit limit,
-                                       const std::stop_token& stop) {
+}  // namespace
+
+std::optional<CapturedRun> capture_output(const std::vector<std::string>& argv, RunLimit limit,
+                                          const std::stop_token& stop) {
     Fd null_in = open_null(O_RDONLY);
     Pipe out = make_pipe();
     Pipe err = make_pipe();
@@ -328,20 +329,6 @@ std::optional<CapturedRun> capture_raw(const std::vector<std::string>& argv, Run
         }
     }
     return CapturedRun{reap(pid), std::move(texts[0]), std::move(texts[1])};
-}
-
-}  // namespace
-
-CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
-    CapturedRun run = *capture_raw(argv, limit, {});
-    return {run.status, normalize_line_ends(run.out), normalize_line_ends(run.err)};
-}
-
-std::optional<CapturedRun> run_captured_bytes(const std::vector<std::string>& argv, RunLimit limit,
-                                              std::stop_token stop) {
-    std::optional<CapturedRun> run = capture_raw(argv, limit, stop);
-    if (run) run->err = normalize_line_ends(run->err);
-    return run;
 }
 
 }  // namespace tarvo

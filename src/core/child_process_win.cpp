@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/child_process.h"
+#include "core/child_process_capture.h"
 #include "core/line_splitter.h"
 #include "core/number_text.h"
 #include "core/platform.h"
@@ -443,10 +444,10 @@ namespace {
 // How often a captured run looks whether it has been called off.
 constexpr DWORD stop_look_ms = 20;
 
-// Both outputs of a child read to their ends, as they came; nothing when `stop` was
-// requested first (the child is then ended and waited for).
-std::optional<CapturedRun> capture_raw(const std::vector<std::string>& argv, RunLimit limit,
-                                       const std::stop_token& stop) {
+}  // namespace
+
+std::optional<CapturedRun> capture_output(const std::vector<std::string>& argv, RunLimit limit,
+                                          const std::stop_token& stop) {
     Handle null_in = open_null(GENERIC_READ);
     Pipe out = make_pipe();
     Pipe err = make_pipe();
@@ -522,20 +523,6 @@ std::optional<CapturedRun> capture_raw(const std::vector<std::string>& argv, Run
         }
     }
     return CapturedRun{exit_code_of(child.process.get()), std::move(texts[0]), std::move(texts[1])};
-}
-
-}  // namespace
-
-CapturedRun run_captured(const std::vector<std::string>& argv, RunLimit limit) {
-    CapturedRun run = *capture_raw(argv, limit, {});
-    return {run.status, normalize_line_ends(run.out), normalize_line_ends(run.err)};
-}
-
-std::optional<CapturedRun> run_captured_bytes(const std::vector<std::string>& argv, RunLimit limit,
-                                              std::stop_token stop) {
-    std::optional<CapturedRun> run = capture_raw(argv, limit, stop);
-    if (run) run->err = normalize_line_ends(run->err);
-    return run;
 }
 
 }  // namespace tarvo

@@ -23,22 +23,8 @@ using test::fake;
 using test::FakeTools;
 using test::Lines;
 using test::read_lines;
+using test::recorded_runs;
 using test::starters;
-
-// The runs recorded in a FAKE_ARGS_FILE-style file, each a list of arguments.
-std::vector<Lines> recorded_runs(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<Lines> runs(1);
-    for (std::string line; std::getline(in, line);) {
-        if (line == "--") {
-            runs.emplace_back();
-        } else {
-            runs.back().push_back(line);
-        }
-    }
-    runs.pop_back();
-    return runs;
-}
 
 // Makes `dir` the current folder for the lifetime of the object.
 class CurrentFolder {

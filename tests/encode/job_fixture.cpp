@@ -27,19 +27,7 @@ EncodeSettings JobTest::settings(bool two_pass) const {
                           .row_mt = true};
 }
 
-std::vector<Lines> JobTest::received() const {
-    std::vector<Lines> runs(1);
-    std::ifstream in(work_ / "args");
-    for (std::string line; std::getline(in, line);) {
-        if (line == "--") {
-            runs.emplace_back();
-        } else {
-            runs.back().push_back(line);
-        }
-    }
-    runs.pop_back();
-    return runs;
-}
+std::vector<Lines> JobTest::received() const { return recorded_runs(work_ / "args"); }
 
 std::size_t JobTest::passlogs_left() const {
     return std::count_if(

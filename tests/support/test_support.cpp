@@ -46,6 +46,20 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+std::vector<std::vector<std::string>> recorded_runs(const fs::path& args_file) {
+    std::vector<std::vector<std::string>> runs(1);
+    std::ifstream in(args_file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "--") {
+            runs.emplace_back();
+        } else {
+            runs.back().push_back(line);
+        }
+    }
+    runs.pop_back();
+    return runs;
+}
+
 bool make_symlink(const fs::path& target, const fs::path& link) {
     std::error_code ec;
     fs::create_symlink(target, link, ec);

@@ -68,6 +68,9 @@ class ScopedPath : public ScopedEnv {
 // privilege or developer mode for one).
 bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// The runs that the stand-in recorded in a FAKE_ARGS_FILE, each the list of its arguments.
+std::vector<std::vector<std::string>> recorded_runs(const std::filesystem::path& args_file);
+
 // The stand-in tool program.
 std::filesystem::path fake_tool_program();
 
