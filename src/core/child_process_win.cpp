@@ -330,9 +330,17 @@ Started spawn(const std::vector<std::string>& argv, Streams streams) {
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
     PROCESS_INFORMATION pi{};
-    const BOOL ok = ::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
-                                     TRUE, flags, nullptr, nullptr, &info.StartupInfo, &pi);
-    const DWORD err = ::GetLastError();
+    BOOL ok = FALSE;
+    DWORD err = ERROR_SUCCESS;
+    // Wine now and then fails a start under load with "Internal error", and the same start
+    // goes through a moment later; no other failure is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ok = ::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                              flags, nullptr, nullptr, &info.StartupInfo, &pi);
+        err = ::GetLastError();
+        if (ok || err != ERROR_INTERNAL_ERROR) break;
+        ::Sleep(50);
+    }
     for (HANDLE h : inherited) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
     if (!ok) throw_start_error(err, argv.front());
     ::CloseHandle(pi.hThread);

@@ -108,7 +108,12 @@ TEST(ChildProcess, LimitedRunsGiveUpOnAChildThatNeverEnds) {
     std::ifstream pids(tools.dir() / "pids");
     int count = 0;
     for (long pid; pids >> pid; ++count) EXPECT_FALSE(test::process_exists(pid)) << pid;
-    EXPECT_EQ(count, 6);
+    if (test::child_starts_are_slow()) {
+        EXPECT_GE(count, 2);  // the two that answered in time at least
+        EXPECT_LE(count, 6);
+    } else {
+        EXPECT_EQ(count, 6);
+    }
 }
 
 TEST(ChildProcess, CapturedBytesKeepStandardOutputAsItCame) {
@@ -164,7 +169,8 @@ TEST(ChildProcess, CapturedBytesEndAtAStopOrTheLimit) {
     std::ifstream pids(dir / "pids");
     int count = 0;
     for (long pid; pids >> pid; ++count) EXPECT_FALSE(test::process_exists(pid)) << pid;
-    EXPECT_GE(count, 4);
+    // The two stopped once running wrote theirs first of all.
+    EXPECT_GE(count, test::child_starts_are_slow() ? 2 : 4);
 }
 
 TEST(ChildProcess, TerminateFromAnotherThreadWhileRunning) {

@@ -27,19 +27,6 @@ Args split(std::string_view text, char sep = ' ') {
     }
 }
 
-// The lists as this system gives them: paths in its own form, its own null device. They are
-// written here as on POSIX, where nothing changes.
-Args native(Args args) {
-    for (auto& a : args) {
-        if (a == "/dev/null") {
-            a = null_device_name();
-        } else if (a.starts_with("/")) {
-            a = test::native_separators(a);
-        }
-    }
-    return args;
-}
-
 constexpr std::int64_t seconds = 1700000000;
 const std::filesystem::path temp_dir = "/tmp/work_dir";
 const std::string prefix = "/tmp/work_dir/tarvo_pass_1700000000_alert";
@@ -74,7 +61,7 @@ class OnePassLists : public testing::TestWithParam<OnePassCase> {};
 TEST_P(OnePassLists, AreExact) {
     const OnePassCase& c = GetParam();
     const CommandLines lines = build_command_lines(c.settings, seconds, temp_dir, c.decoder);
-    EXPECT_EQ(lines.one_pass, native(c.expected));
+    EXPECT_EQ(lines.one_pass, test::native_form(c.expected));
     EXPECT_TRUE(lines.pass1.empty());
     EXPECT_TRUE(lines.pass2.empty());
     EXPECT_EQ(lines.log_prefix,
@@ -180,8 +167,8 @@ TEST_P(TwoPassLists, AreExact) {
     const TwoPassCase& c = GetParam();
     const CommandLines lines = build_command_lines(c.settings, seconds, temp_dir, c.decoder);
     EXPECT_TRUE(lines.one_pass.empty());
-    EXPECT_EQ(lines.pass1, native(c.pass1));
-    EXPECT_EQ(lines.pass2, native(c.pass2));
+    EXPECT_EQ(lines.pass1, test::native_form(c.pass1));
+    EXPECT_EQ(lines.pass2, test::native_form(c.pass2));
     EXPECT_EQ(lines.log_prefix, std::filesystem::path(prefix));
 }
 

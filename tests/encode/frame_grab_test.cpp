@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace tarvo {
 namespace {
 
@@ -37,7 +39,8 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
          with_tail({"ffmpeg", "-v", "error", "-ss", "5.500", "-i", "./rtmp:clip.mov"})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(frame_grab_command(c.file, c.ms, c.decoder), c.expected) << c.what;
+        EXPECT_EQ(frame_grab_command(c.file, c.ms, c.decoder), test::native_form(c.expected))
+            << c.what;
     }
     EXPECT_EQ(clip_timing_command("-x.webm"),
               (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",

@@ -114,8 +114,9 @@ void ignore_term() {}  // a process on Windows cannot be asked to end, only ende
 long process_id() { return static_cast<long>(::GetCurrentProcessId()); }
 
 void append_line(const char* file, const std::string& line) {
-    HANDLE h = ::CreateFileW(wide_of(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ |
-                             FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileW(wide_of(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -297,12 +298,12 @@ int run(const std::vector<std::string>& args) {
     suffix = run_suffix(args);
     matched = args_match(args);
 
+    if (const char* file = var("FAKE_PID_FILE")) {
+        std::ofstream(path_of(file), std::ios::app) << process_id() << "\n";
+    }
     if (const char* file = var("FAKE_ARGS_FILE")) {
         run_number_suffix = run_number_of(file);
         record_arguments(file, args);
-    }
-    if (const char* file = var("FAKE_PID_FILE")) {
-        std::ofstream(path_of(file), std::ios::app) << process_id() << "\n";
     }
 #ifdef _WIN32
     if (const char* file = var("FAKE_SPLIT_FILE")) {

@@ -50,6 +50,10 @@ bool process_exists(ProcessId pid);
 // The exit status of a child ended by terminate(hard).
 ExitStatus terminated_status(bool hard);
 
+// Whether starting a child takes long enough (most of a second under Wine) that one ended
+// by a limit of a few tenths of a second may never have got as far as its first line.
+bool child_starts_are_slow();
+
 // How many children a test that wants `wanted` of them in a row starts: a start under Wine
 // takes most of a second, so there a tenth of them.
 int many_children(int wanted);

@@ -50,6 +50,8 @@ bool process_exists(ProcessId pid) {
 
 ExitStatus terminated_status(bool hard) { return hard ? -SIGKILL : -SIGTERM; }
 
+bool child_starts_are_slow() { return false; }
+
 int many_children(int wanted) { return wanted; }
 
 int open_fd_count() {

@@ -76,6 +76,8 @@ bool process_exists(ProcessId pid) {
 
 ExitStatus terminated_status(bool) { return TERMINATED_EXIT_CODE; }
 
+bool child_starts_are_slow() { return true; }
+
 int many_children(int wanted) { return std::max(1, wanted / 10); }
 
 int open_fd_count() {

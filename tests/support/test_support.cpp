@@ -11,6 +11,7 @@
 
 #include "core/child_process.h"
 #include "core/path_text.h"
+#include "core/platform.h"
 #include "test_platform.h"
 
 namespace tarvo::test {
@@ -44,6 +45,17 @@ fs::path TempDir::operator/(const std::string& name) const { return path_ / path
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+std::vector<std::string> native_form(std::vector<std::string> args) {
+    for (auto& a : args) {
+        if (a == "/dev/null") {
+            a = null_device_name();
+        } else if (a.starts_with("/")) {
+            a = native_separators(a);
+        }
+    }
+    return args;
 }
 
 std::vector<std::vector<std::string>> recorded_runs(const fs::path& args_file) {

@@ -68,6 +68,10 @@ class ScopedPath : public ScopedEnv {
 // privilege or developer mode for one).
 bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// A command line written as on POSIX, as this system gives it: its paths ("/...") in the
+// system's own form, its null device for "/dev/null". Nothing changes on POSIX.
+std::vector<std::string> native_form(std::vector<std::string> args);
+
 // The runs that the stand-in recorded in a FAKE_ARGS_FILE, each the list of its arguments.
 std::vector<std::vector<std::string>> recorded_runs(const std::filesystem::path& args_file);
 
