@@ -1,5 +1,6 @@
 #include "ui/settings_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -121,7 +122,13 @@ bool readable_settings_file(const QString& path) {
 }  // namespace
 
 QString remembered_settings_file() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // Qt reads XDG_CONFIG_HOME on Linux only; honoured everywhere, it keeps the window's tests
+    // (which set it) from the user's own settings on Windows too.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base =
+        QDir::isAbsolutePath(xdg)
+            ? xdg
+            : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty()) return {};
     return base + QStringLiteral("/Alvenna/Tarvo Studio.conf");
 }

@@ -33,8 +33,9 @@ struct RememberedSettings {
     bool maximized = false;
 };
 
-// "$XDG_CONFIG_HOME/Alvenna/Tarvo Studio.conf" on Linux (~/.config when the variable is not
-// set), under the system's own folder for settings elsewhere; in INI format everywhere.
+// "$XDG_CONFIG_HOME/Alvenna/Tarvo Studio.conf" wherever that variable names a folder (on Linux
+// ~/.config when it does not), else under the system's own folder for settings; in INI format
+// everywhere.
 // Looked up afresh at each call, so that a changed XDG_CONFIG_HOME counts.
 QString remembered_settings_file();
 

@@ -9,7 +9,7 @@
 
 #include "core/path_text.h"
 #include "core/platform.h"
-#include "test_platform.h"
+#include "test_support.h"
 
 namespace tarvo {
 namespace {

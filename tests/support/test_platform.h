@@ -28,6 +28,9 @@ std::string not_found_description();
 // Whether the system takes `name` as a file name (Windows refuses <>:"|?* in one).
 bool can_name_a_file(const std::string& name);
 
+// Makes `path` a named pipe; whether the system has them (Windows has none in its folders).
+bool make_fifo(const std::filesystem::path& path);
+
 // Whether names that differ only in letter case are the same file (Windows).
 bool file_names_ignore_case();
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,8 @@ std::string not_found_description() { return "No such file or directory"; }
 bool can_name_a_file(const std::string& name) { return name.find('/') == std::string::npos; }
 
 bool file_names_ignore_case() { return false; }
+
+bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 std::string native_separators(std::string path) { return path; }
 

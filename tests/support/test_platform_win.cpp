@@ -40,6 +40,8 @@ char path_list_separator() { return ';'; }
 
 bool file_names_ignore_case() { return true; }
 
+bool make_fifo(const std::filesystem::path&) { return false; }
+
 std::string native_separators(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;

@@ -97,7 +97,8 @@ TEST(FreeOutputPath, SkipsEveryNameThatIsTakenInAnyWay) {
     TempDir dir;
     std::ofstream(dir / "clip.webm") << "x";
     fs::create_directory(dir / "clip (2).webm");
-    fs::create_symlink(dir / "nowhere", dir / "clip (3).webm");
+    // A dangling link; where links cannot be made, a plain file takes the name instead.
+    if (!make_symlink(dir / "nowhere", dir / "clip (3).webm")) std::ofstream(dir / "clip (3).webm");
     const std::vector<fs::path> taken = {dir / "clip (4).webm", dir / "other.webm"};
     EXPECT_EQ(free_output_path(dir.path(), "clip", taken), dir / "clip (5).webm");
     EXPECT_EQ(free_output_path(dir.path(), "other", taken), dir / "other (2).webm");

@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,13 +11,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/path_text.h"
 #include "test_support.h"
 #include "ui/frame_pane.h"
 #include "ui/look_page.h"
@@ -138,7 +136,7 @@ class LookTest : public UiTest {
     // noted in `spans`, ffmpeg's in `mode`; gives a clip file for them.
     fs::path stand_in_clip(FakeTools& tools, const fs::path& spans, const char* mode,
                            const char* seconds = "1") {
-        tools.set("FAKE_SPAN_FILE", spans.string());
+        tools.set("FAKE_SPAN_FILE", utf8_of(spans));
         tools.set(
             "FAKE_OUT_FFPROBE",
             std::string("codec_name=h264\\navg_frame_rate=10/1\\nduration=") + seconds + "\\n");
@@ -283,7 +281,7 @@ TEST_F(LookTest, DraggingTheSliderRunsOneFfmpegAtATimePerPaneAndEndsOnTheLastTim
     const fs::path args = work / "args.txt";
     // Each frame takes a while, so that the drag outruns the fetches.
     const fs::path clip = stand_in_clip(tools, spans, "pieces", "5.5");
-    tools.set("FAKE_ARGS_FILE", args.string());
+    tools.set("FAKE_ARGS_FILE", utf8_of(args));
     tools.set("FAKE_OUT", escaped_png());
     const fs::path webm = work / "clip.webm";
     std::ofstream(webm) << "webm";
@@ -318,11 +316,11 @@ TEST_F(LookTest, DraggingTheSliderRunsOneFfmpegAtATimePerPaneAndEndsOnTheLastTim
         }
     }
     for (const fs::path& file : {clip, webm}) {
-        SCOPED_TRACE(file.string());
-        EXPECT_EQ(running[file.string()], 0);
+        SCOPED_TRACE(utf8_of(file));
+        EXPECT_EQ(running[utf8_of(file)], 0);
         // The wishes that came while a frame was being taken were dropped, bar the newest.
-        EXPECT_LT(runs[file.string()], 25);
-        const std::vector<std::string> seeks = seeks_of(args, file.string());
+        EXPECT_LT(runs[utf8_of(file)], 25);
+        const std::vector<std::string> seeks = seeks_of(args, utf8_of(file));
         ASSERT_FALSE(seeks.empty());
         // 5.5 s is past the last frame, which starts at 5.4 s.
         EXPECT_EQ(seeks.back(), "5.400");
@@ -445,7 +443,7 @@ TEST_F(LookTest, ClosingTheWindowWhileAFrameIsTakenLeavesNoFfmpeg) {
     ASSERT_EQ(hanging.what, "start");
     app->close();
     app.reset();
-    EXPECT_TRUE(::kill(hanging.pid, 0) != 0 && errno == ESRCH) << "ffmpeg left running";
+    EXPECT_FALSE(process_exists(hanging.pid)) << "ffmpeg left running";
 }
 
 }  // namespace

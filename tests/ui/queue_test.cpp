@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "core/media_probe.h"
+#include "core/path_text.h"
 #include "core/size_math.h"
 #include "test_support.h"
 #include "ui/queue_page.h"
@@ -157,7 +158,7 @@ TEST_F(QueueTest, AQueueOfThreeInWhichOneFailsGoesOnToTheEnd) {
     EXPECT_EQ(fs::file_size(dir_ / "raid.webm"), 1000u);
     EXPECT_FALSE(fs::exists(dir_ / "broken sub.webm"));
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
-        EXPECT_EQ(entry.path().filename().string().rfind(".tarvo-partial", 0), std::string::npos)
+        EXPECT_EQ(utf8_of(entry.path().filename()).rfind(".tarvo-partial", 0), std::string::npos)
             << entry.path();
     }
 
@@ -334,7 +335,7 @@ TEST_F(QueueTest, ConvertAllChecksTheFormOnceWithStartsBoxes) {
     page = app->tab_queue;
     page->add_clips({q(a), q(a), q(a)});
     const fs::path asked = dir_ / "asked.txt";
-    tools_.set("FAKE_ARGS_FILE", asked.string());
+    tools_.set("FAKE_ARGS_FILE", utf8_of(asked));
     ASSERT_TRUE(run_all());
     std::ifstream in(asked);
     int tool_checks = 0;
@@ -342,7 +343,7 @@ TEST_F(QueueTest, ConvertAllChecksTheFormOnceWithStartsBoxes) {
     EXPECT_EQ(tool_checks, 2);
     {
         TempDir empty;
-        ScopedPath nothing(empty.path().string());
+        ScopedPath nothing(utf8_of(empty.path()));
         page->add_clips({q(a)});
         QTest::mouseClick(page->start_btn, Qt::LeftButton);
     }
@@ -428,7 +429,7 @@ TEST_F(RealQueueTest, ClipsConvertOneAfterAnotherEachWithItsOwnBitrate) {
     TempDir work;
     TempDir temp;
     FakeTools temp_only{std::vector<std::string>{}};
-    temp_only.set("TMPDIR", temp.path().string());
+    temp_only.set(test::temp_dir_variable(), utf8_of(temp.path()));
     // Longer than a second each, so that their lengths give different bitrates.
     const fs::path alpha = make_clip(work / "follow.mkv",
                                      "testsrc2=s=64x36:r=10:d=1.2,format=yuva420p,"
@@ -474,7 +475,7 @@ TEST_F(RealQueueTest, ClipsConvertOneAfterAnotherEachWithItsOwnBitrate) {
     // Each clip's bitrate comes from its own length.
     QStringList expected_video;
     for (const fs::path& clip : {alpha, opaque}) {
-        const double duration = ffprobe_get_duration_and_resolution(clip.string()).duration;
+        const double duration = ffprobe_get_duration_and_resolution(utf8_of(clip)).duration;
         expected_video << "Video: " +
                               QString::number(
                                   compute_video_bitrate_kbps_from_target_mb(30.0, duration, 192)) +

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -10,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/path_text.h"
 #include "ui/queue_page.h"
 #include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
@@ -143,7 +142,7 @@ TEST_F(RememberedSettingsTest, EverythingButTheInputIsWrittenOnCloseAndReadBackB
     EXPECT_EQ(dialog_folders(), QStringList({q(clips), q(out), q(pack)}));
 
     // An INI file where the desktop keeps settings, which QSettings reads as such.
-    QSettings file(QString::fromStdString(settings_file().string()), QSettings::IniFormat);
+    QSettings file(QString::fromStdString(utf8_of(settings_file())), QSettings::IniFormat);
     EXPECT_EQ(file.status(), QSettings::NoError);
     EXPECT_EQ(file.value("form/audio_kbps").toString(), QStringLiteral("96"));
     EXPECT_EQ(file.value("form/output_name").toString(), QStringLiteral("alert, \"final\".webm"));
@@ -157,7 +156,7 @@ TEST_F(RememberedSettingsTest, AMaximisedWindowComesBackMaximisedAndKeepsItsNorm
     reopen();
     EXPECT_TRUE(app->isMaximized());
     // What the window goes back to when it is no longer maximised.
-    QSettings file(QString::fromStdString(settings_file().string()), QSettings::IniFormat);
+    QSettings file(QString::fromStdString(utf8_of(settings_file())), QSettings::IniFormat);
     EXPECT_EQ(QSize(file.value("window/width").toInt(), file.value("window/height").toInt()),
               normal);
 }
@@ -210,7 +209,7 @@ TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueG
         app->abit_entry->setText("80");
         reopen();
         EXPECT_EQ(app->abit_entry->text(), QStringLiteral("80"));
-        QSettings file(QString::fromStdString(settings_file().string()), QSettings::IniFormat);
+        QSettings file(QString::fromStdString(utf8_of(settings_file())), QSettings::IniFormat);
         EXPECT_EQ(file.status(), QSettings::NoError);
         EXPECT_LT(fs::file_size(settings_file()), 4096u);
     }
@@ -221,12 +220,13 @@ TEST_F(RememberedSettingsTest, ASettingsPathThatIsNoFileIsLeftAlone) {
     // and its close writes nothing over them.
     fs::create_directories(settings_file().parent_path());
     const fs::path pipe = settings_file();
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    rebuild();
-    EXPECT_EQ(remembered(), defaults);
-    app->close();
-    EXPECT_TRUE(fs::is_fifo(pipe));
-    fs::remove(pipe);
+    if (make_fifo(pipe)) {
+        rebuild();
+        EXPECT_EQ(remembered(), defaults);
+        app->close();
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        fs::remove(pipe);
+    }
 
     fs::create_directories(settings_file());
     rebuild();

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "answering_dialogs.h"
+#include "core/path_text.h"
 #include "test_support.h"
 #include "ui/app.h"
 
@@ -41,7 +42,7 @@ class UiTest : public ::testing::Test {
     QStringList queue_rows() const;
 
     TempDir config_home;
-    ScopedEnv config_home_env{"XDG_CONFIG_HOME", config_home.path().string()};
+    ScopedEnv config_home_env{"XDG_CONFIG_HOME", utf8_of(config_home.path())};
     AnsweringDialogs::Record dialogs;
     std::unique_ptr<App> app;
 };
