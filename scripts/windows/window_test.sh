@@ -49,7 +49,7 @@ fi
 export WINEPREFIX="$cache/wineprefix-gui"
 run="$out/zip-run"
 rm -rf "$run"
-mkdir -p "$run/clips"
+mkdir -p "$run/clips" "$run/config"
 unzip -q "$out/tarvo-studio-windows-x64.zip" -d "$run"
 clip_name="ünïcødé ✨ clip.mov"
 # Made in the console prefix: a GUI prefix whose Wine first starts without a display shows no
@@ -63,7 +63,9 @@ clip_name="ünïcødé ✨ clip.mov"
 cat >"$run/drive.sh" <<DRIVE
 set -u
 cd "$run/tarvo-studio"
-WINEPATH="$(windows_path "$cache/ffmpeg/bin")" "$wine" tarvo-studio.exe >"$run/app.log" 2>&1 &
+# Remembered settings of its own, as on a first start.
+WINEPATH="$(windows_path "$cache/ffmpeg/bin")" XDG_CONFIG_HOME="$(windows_path "$run/config")" \
+  "$wine" tarvo-studio.exe >"$run/app.log" 2>&1 &
 app=\$!
 # The id of the first window whose title is exactly \$1, within \$2 seconds.
 window_named() {

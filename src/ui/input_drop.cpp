@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -17,7 +18,9 @@ QStringList local_files(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
+        // In the system's own form, as the folder filled in from it is ("C:\\..." on Windows,
+        // where a URL gives "C:/...").
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
         if (!path.isEmpty() && !QFileInfo(path).isDir()) files << path;
     }
     return files;

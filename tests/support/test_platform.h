@@ -31,6 +31,10 @@ bool can_name_a_file(const std::string& name);
 // Makes `path` a named pipe; whether the system has them (Windows has none in its folders).
 bool make_fifo(const std::filesystem::path& path);
 
+// `name` as the system takes it for a file: on Windows each character it refuses in a name
+// (<>:"|?*) becomes a look-alike it takes (";" for ":", "'" for a quote, and so on).
+std::string file_name(std::string name);
+
 // Whether names that differ only in letter case are the same file (Windows).
 bool file_names_ignore_case();
 

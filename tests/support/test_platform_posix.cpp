@@ -31,6 +31,8 @@ bool can_name_a_file(const std::string& name) { return name.find('/') == std::st
 
 bool file_names_ignore_case() { return false; }
 
+std::string file_name(std::string name) { return name; }
+
 bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 std::string native_separators(std::string path) { return path; }

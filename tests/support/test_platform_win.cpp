@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/path_text.h"
 #include "core/windows_text.h"
@@ -39,6 +40,17 @@ void unset_env(const std::string& name) {
 char path_list_separator() { return ';'; }
 
 bool file_names_ignore_case() { return true; }
+
+std::string file_name(std::string name) {
+    static constexpr std::pair<char, char> look_alikes[] = {
+        {':', ';'}, {'"', '\''}, {'<', '('}, {'>', ')'}, {'|', '!'}, {'?', '!'}, {'*', '+'}};
+    for (char& c : name) {
+        for (const auto& [refused, taken] : look_alikes) {
+            if (c == refused) c = taken;
+        }
+    }
+    return name;
+}
 
 bool make_fifo(const std::filesystem::path&) { return false; }
 

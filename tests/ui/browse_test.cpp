@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLineEdit>
 #include <filesystem>
 
@@ -36,11 +37,11 @@ TEST_F(BrowseTest, CancelledDialogsChangeNothingAndLogNothing) {
 
 TEST_F(BrowseTest, ChosenClipFillsInputAndItsFolderAndLogsWhatFfprobeSaw) {
     TempDir dir;
-    const fs::path folder = dir / "my clips: 'alerts'";
+    const fs::path folder = dir / file_name("my clips: 'alerts'");
     fs::create_directory(folder);
     const fs::path clip =
-        make_clip(folder / "it's a \"clip\".mp4", "testsrc2=size=1920x1080:rate=2:duration=5.5",
-                  {"-c:v", "mpeg4"});
+        make_clip(folder / file_name("it's a \"clip\".mp4"),
+                  "testsrc2=size=1920x1080:rate=2:duration=5.5", {"-c:v", "mpeg4"});
     app->folder_var->setText(QStringLiteral("/typed/before"));
     dialogs.file_answers.push_back(text_of(clip));
     app->_browse_input();
@@ -84,7 +85,9 @@ TEST_F(BrowseTest, FailedProbeIsAWarningAndTheFieldsStayFilled) {
         dialogs.file_answers.push_back(QStringLiteral("/nowhere/clip.mov"));
         app->_browse_input();
         EXPECT_EQ(app->input_var->text(), QStringLiteral("/nowhere/clip.mov")) << c.what;
-        EXPECT_EQ(app->folder_var->text(), QStringLiteral("/nowhere")) << c.what;
+        // The folder in the system's own form: "\\nowhere" on Windows.
+        EXPECT_EQ(app->folder_var->text(), QDir::toNativeSeparators(QStringLiteral("/nowhere")))
+            << c.what;
         const QStringList lines = log_lines();
         ASSERT_EQ(lines.size(), 1) << c.what;
         EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.line))) << lines[0].toStdString();
@@ -108,7 +111,7 @@ TEST(FolderOf, GivesTheContainingFolderInNormalForm) {
         {"/a/b/c.mov", "/a/b"}, {"c.mov", "."},    {"a/./b/c.mov", "a/b"},
         {"/c.mov", "/"},        {"a//b/c", "a/b"}, {"./c.mov", "."},
     };
-    for (const auto& c : cases) EXPECT_EQ(folder_of(c.file).string(), c.folder) << c.file;
+    for (const auto& c : cases) EXPECT_EQ(folder_of(c.file), fs::path(c.folder)) << c.file;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(OutputPath, FollowsTheNamingRules) {
     };
     for (const auto& c : cases) {
         const fs::path folder = output_folder_for(c.input, c.folder);
-        EXPECT_EQ(output_path_for(folder, output_name_for(c.input, c.name)).string(), c.path)
+        EXPECT_EQ(output_path_for(folder, output_name_for(c.input, c.name)), fs::path(c.path))
             << c.input << " | " << c.folder << " | " << c.name;
     }
 }

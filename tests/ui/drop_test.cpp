@@ -49,8 +49,8 @@ class DropTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         fs::create_directory(folder_);
-        clip_ = make_clip(folder_ / "alert \"one\".mov", "testsrc2=s=64x36:r=5:d=0.4,format=argb",
-                          {"-c:v", "qtrle"});
+        clip_ = make_clip(folder_ / file_name("alert \"one\".mov"),
+                          "testsrc2=s=64x36:r=5:d=0.4,format=argb", {"-c:v", "qtrle"});
         opaque_ = make_clip(folder_ / "opaque.mp4", "testsrc2=s=64x36:r=5:d=0.4",
                             {"-c:v", "mpeg4", "-pix_fmt", "yuv420p"});
     }
@@ -63,7 +63,7 @@ class DropTest : public UiTest {
     }
 
     TempDir dir_;
-    const fs::path folder_ = dir_ / "my clips: 'alerts'";
+    const fs::path folder_ = dir_ / file_name("my clips: 'alerts'");
     fs::path clip_;
     fs::path opaque_;
 };
@@ -102,8 +102,10 @@ TEST_F(DropTest, SeveralFilesAllJoinTheQueueWhichComesToTheFront) {
     EXPECT_TRUE(drop(app.get(), *mime));
     EXPECT_EQ(log_lines(), QStringList({"Added 3 clips to the queue"}));
     EXPECT_EQ(app->nb->currentWidget(), app->tab_queue);
-    EXPECT_EQ(queue_rows(), QStringList({"opaque.mp4|Waiting|", "alert \"one\".mov|Waiting|",
-                                         "third.webm|Waiting|"}));
+    EXPECT_EQ(queue_rows(),
+              QStringList({"opaque.mp4|Waiting|",
+                           QString::fromStdString(file_name("alert \"one\".mov")) + "|Waiting|",
+                           "third.webm|Waiting|"}));
     // The form is left as it was: no clip of the pack is the form's.
     EXPECT_EQ(app->input_var->text(), QStringLiteral("typed.mov"));
     EXPECT_EQ(app->folder_var->text(), QStringLiteral("/typed"));
