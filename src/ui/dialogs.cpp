@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -30,7 +31,10 @@ QStringList clip_file_filters() {
             QStringLiteral("All files (*.*)")};
 }
 
-QString dialog_folder_of(const QString& chosen) { return QFileInfo(chosen).absolutePath(); }
+// In the system's own form, as the window shows paths ("C:\\..." on Windows).
+QString dialog_folder_of(const QString& chosen) {
+    return QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
+}
 
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& title,
                                             const QStringList& filters) {

@@ -207,7 +207,7 @@ TEST_F(QueueTest, NamesThatClashGetTheNextFreeNumber) {
     const fs::path third = clip(dir_ / "three" / "alert.mp4");
     const fs::path other = clip(dir_ / "one" / "other.mov");
     // The first fails: its name stays taken all the same.
-    tools_.set("FAKE_MATCH", "one/alert");
+    tools_.set("FAKE_MATCH", native_separators("one/alert"));
     tools_.set("FAKE_EXIT_PASS1_MATCH", "1");
     add({first, second, third, other});
     app->folder_var->setText(q(out));
