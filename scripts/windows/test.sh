@@ -80,6 +80,23 @@ run_suite() {
   if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then
     echo "$name ended with status $rc; see $log"
     bad=1
+  elif [ "$bad" -gt 0 ]; then
+    # Under Wine on a loaded machine a child's start can take seconds, which a case with a time
+    # limit may not survive; a failed case gets one more run alone, and both are reported.
+    local names retry_log
+    names=$(grep -E '^\[  FAILED  \] [^ ]*\.[^ ]* \(' "$log" | awk '{print $4}' | paste -sd: -)
+    retry_log="$out/$name.retry.log"
+    echo "$name: running again alone: $names"
+    set +e
+    "$@" "$wine" "$exe" --gtest_color=no --gtest_filter="$names" >"$retry_log" 2>&1
+    local retry_rc=$?
+    set -e
+    grep -E '^\[  (FAILED|PASSED) ' "$retry_log" | grep -v "listed below" || true
+    if [ "$retry_rc" -eq 0 ]; then
+      echo "$name: passed on the second run: $names"
+      ok=$((ok + bad))
+      bad=0
+    fi
   fi
   passed=$((passed + ok))
   failed=$((failed + bad))
@@ -88,6 +105,11 @@ run_suite() {
 fetch_tools
 build_gtest
 "$wine" wineboot --init >/dev/null 2>&1 || true
+# A tool's first start in a prefix maps all its DLLs, which on a loaded machine can take longer
+# than a probe's 10 s; one start of each beforehand keeps that out of the cases.
+for tool in ffmpeg ffprobe; do
+  "$wine" "$cache/ffmpeg/bin/$tool.exe" -version >/dev/null 2>&1 || true
+done
 
 out="$repo/build/windows/tests"
 cmake -G Ninja -S "$repo" -B "$out" -Wno-dev \

@@ -35,6 +35,8 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     FakeTools tools;
     tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
     tools.set(test::temp_dir_variable(), utf8_of(tmp.path()));
+    // The closing window writes its settings; they belong to this test alone.
+    tools.set("XDG_CONFIG_HOME", utf8_of(tmp.path() / "config"));
     tools.set("FAKE_PASSLOG", "1");
     tools.set("FAKE_OUTPUT_BYTES", "3000");
     tools.set("FAKE_PID_FILE", utf8_of(tmp / "pids"));

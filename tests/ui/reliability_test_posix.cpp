@@ -80,6 +80,8 @@ TEST_F(NamedPipeInput, StartShowsTheFailureAndStartsNothing) {
 TEST(StartAsOrdinaryUser, AnUnwritableFolderGivesTheBoxAndStartsNoEncoder) {
     TempDir dir;
     FakeTools tools;
+    // The window may write its settings; they belong to this test alone.
+    tools.set("XDG_CONFIG_HOME", (dir / "config").string());
     tools.set("FAKE_OUT_FFPROBE", "width=160\\nheight=90\\nduration=1.0\\n");
     const fs::path args = dir / "args";
     tools.set("FAKE_ARGS_FILE", utf8_of(args));
