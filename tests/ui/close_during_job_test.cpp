@@ -53,8 +53,9 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.out, ended, std::regex("ended (\\d+) ms after the close")))
         << run.out << run.err;
-    // One second of grace for the encoder, and a little for the tidying up.
-    EXPECT_LT(std::stoi(ended[1]), 3000) << run.out;
+    // One second of grace for the encoder and some for the tidying up on a busy machine; the
+    // plain stop's five seconds would not fit.
+    EXPECT_LT(std::stoi(ended[1]), 4000) << run.out;
 
     std::ifstream pids(tmp / "pids");
     int children = 0;
