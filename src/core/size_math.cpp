@@ -47,4 +47,9 @@ std::string human_size_bytes(std::int64_t n) {
     return fixed_text(value, 1) + " PB";
 }
 
+std::int64_t byte_count(std::uintmax_t n) {
+    return static_cast<std::int64_t>(
+        std::min<std::uintmax_t>(n, std::numeric_limits<std::int64_t>::max()));
+}
+
 }  // namespace tarvo

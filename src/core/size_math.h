@@ -16,4 +16,8 @@ double estimate_output_size_mb(double duration_s, std::int64_t video_kbps, std::
 // Byte count in the largest fitting unit of 1024: "5.0 B", "1.5 KB", "30.0 MB".
 std::string human_size_bytes(std::int64_t n);
 
+// A byte count the file system gave, as a whole number; beyond the 64-bit range it is the
+// largest one.
+std::int64_t byte_count(std::uintmax_t n);
+
 }  // namespace tarvo

@@ -222,8 +222,7 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
         const std::uintmax_t size_read = fs::file_size(settings.output_path, ec);
         // No size to judge (nothing written): the caller sees that for itself.
         if (ec) return FitEnd::fits;
-        const auto size = static_cast<std::int64_t>(
-            std::min<std::uintmax_t>(size_read, std::numeric_limits<std::int64_t>::max()));
+        const std::int64_t size = byte_count(size_read);
         if (size <= limit) return FitEnd::fits;
         if (extra_run > max_fitting_runs) return FitEnd::too_large;
         if (_stop.load()) return FitEnd::stopped;

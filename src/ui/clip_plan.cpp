@@ -1,8 +1,6 @@
 #include "ui/clip_plan.h"
 
-#include <algorithm>
 #include <exception>
-#include <limits>
 #include <system_error>
 
 #include "core/path_text.h"
@@ -22,11 +20,6 @@ std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
     const fs::space_info space = fs::space(folder, ec);
     if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
     return space.available;
-}
-
-std::int64_t saturated(std::uintmax_t n) {
-    return static_cast<std::int64_t>(
-        std::min<std::uintmax_t>(n, std::numeric_limits<std::int64_t>::max()));
 }
 
 }  // namespace
@@ -84,10 +77,10 @@ std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& in
 
     const fs::path output_folder = temporary->path().parent_path();
     if (const std::optional<std::uintmax_t> free = free_bytes(output_folder);
-        needed_bytes && free && saturated(*free) < *needed_bytes) {
+        needed_bytes && free && byte_count(*free) < *needed_bytes) {
         error = "Not enough free space in " + utf8_of(output_folder) + ": about " +
-                human_size_bytes(*needed_bytes) + " needed, " + human_size_bytes(saturated(*free)) +
-                " free";
+                human_size_bytes(*needed_bytes) + " needed, " +
+                human_size_bytes(byte_count(*free)) + " free";
         return std::nullopt;
     }
 

@@ -248,7 +248,7 @@ void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> tr
         status_var->setText(QStringLiteral("Error"));
         return;
     }
-    const std::string size_text = human_size_bytes(static_cast<std::int64_t>(size));
+    const std::string size_text = human_size_bytes(byte_count(size));
     _log("Success: " + utf8_of(output_path) + " (" + size_text + ")");
     if (transparent == true) {
         _log("Transparency: kept");
@@ -258,7 +258,7 @@ void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> tr
     // A clip of the queue is seen on the Look page, too, once it is the input.
     if (_job) tab_look->show_conversion(_job->settings.input_path, output_path);
     if (in_queue) {
-        _queue_clip_ended(static_cast<std::int64_t>(size), transparent);
+        _queue_clip_ended(byte_count(size), transparent);
         return;
     }
     status_var->setText(QStringLiteral("Ready"));

@@ -154,5 +154,15 @@ TEST(HumanSize, ByteCounts) {
     for (const auto& [n, text] : cases) EXPECT_EQ(human_size_bytes(n), text) << n;
 }
 
+// A size beyond the 64-bit range is the largest whole number, never a negative one.
+TEST(ByteCount, TakesEverySizeTheFileSystemGives) {
+    EXPECT_EQ(byte_count(0), 0);
+    EXPECT_EQ(byte_count(5000000), 5000000);
+    EXPECT_EQ(byte_count(static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(byte_count(std::numeric_limits<std::uintmax_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
+}
+
 }  // namespace
 }  // namespace tarvo
