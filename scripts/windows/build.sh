@@ -16,7 +16,8 @@ qt_only=0
 qt_jobs=${TARVO_QT_JOBS:-8}
 jobs=${TARVO_JOBS:-6}
 
-install_missing "${toolchain_packages[@]}" qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils zip
+install_missing "${toolchain_packages[@]}" qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils zip \
+  fonts-dejavu-core
 mkdir -p "$cache"
 
 # Fetches the source package $1 at version $2 (any version when empty) into $3, unpacked with
@@ -118,11 +119,22 @@ build_qt_svg() {
   touch "$qt_prefix/.svg-complete"
 }
 
+# Qt's offscreen and minimal platforms on Windows read fonts only from the Qt's own lib/fonts
+# (no longer shipped with Qt); without any, every letter is a 12-pixel box and a window laid
+# out in text widths comes out far too wide. Headless runs against this Qt get DejaVu there.
+add_qt_fonts() {
+  local fonts="$qt_prefix/lib/fonts"
+  [ -f "$fonts/DejaVuSans.ttf" ] && return
+  mkdir -p "$fonts"
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$fonts/"
+}
+
 # One build of the Qt at a time, whoever started it.
 exec 9>"$cache/.qt.lock"
 flock 9
 build_qt
 build_qt_svg
+add_qt_fonts
 flock -u 9
 [ $qt_only -eq 1 ] && exit 0
 

@@ -47,6 +47,10 @@ fi
 # -- The zipped program on Xvfb -------------------------------------------------------------
 # The prefix of the window's suite: one that Wine has only ever started with a display.
 export WINEPREFIX="$cache/wineprefix-gui"
+# A wineserver left from the suite's run belongs to that run's display, which is gone: windows
+# of a program started into it never appear. Each display gets a wineserver of its own.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
 run="$out/zip-run"
 rm -rf "$run"
 mkdir -p "$run/clips" "$run/config"
