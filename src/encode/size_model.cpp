@@ -9,8 +9,12 @@ namespace {
 // Shares between these parts of their budget are taken as held to it by rate control.
 constexpr double within_budget_low = 0.95;
 constexpr double within_budget_high = 1.1;
-// How a share over its budget grows with the bitrate until a second run tells.
-constexpr double first_exponent = 0.6;
+// How a share over its budget grows with the bitrate until a second run tells. Along the
+// ladder of a noise clip (bench/README.md) the alpha shrank as the power 0.7 to 1.1 over the
+// drops of 2 to 5 times that a fitting makes from a run far over its target; a steeper guess
+// that overshoots is caught by the next run's fitted exponent, a flatter one that lands far
+// under the target is not.
+constexpr double first_exponent = 0.75;
 constexpr double max_exponent = 2.0;
 // The aim lies 3 % under the target: over ladders of real encodes (bench_fit_model, figures in
 // bench/README.md) no file whose shares were held to or under their budgets came out more

@@ -28,7 +28,7 @@ struct SizeObservation {
 //   until the budget falls below it; from there it fills its budget;
 // - near its budget, rate control holds it there and it follows the bitrate;
 // - well over its budget (the alpha of noise, which the alpha encoder cannot squeeze into a
-//   budget planned from the colour's first pass), it grows as the bitrate to a power: 0.6
+//   budget planned from the colour's first pass), it grows as the bitrate to a power: 0.75
 //   from one run, fitted to the latest two runs once there are two.
 // Nothing without observations.
 std::optional<double> predicted_output_bytes(const std::vector<SizeObservation>& seen, double kbps);

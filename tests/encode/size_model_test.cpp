@@ -78,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         // falls below them, then each fills it: (0.97 * 15 MiB - 163771) / 1500 = 10062.
         ModelCase{"shares_under_their_budget", {soft_at_20779}, 15 * mib, 10062},
         // The colour at 9.8 MB follows its budget once that is smaller, the alpha over its
-        // budget as the bitrate to the power 0.6.
-        ModelCase{"alpha_over_its_budget_first_run", {noise_at_20779}, 15 * mib, 4813},
+        // budget as the bitrate to the power 0.75: at 5865 kb/s 750 * 5865 + 27612815 *
+        // (5865 / 20779)^0.75 + 163750 is 97 % of 15 MiB.
+        ModelCase{"alpha_over_its_budget_first_run", {noise_at_20779}, 15 * mib, 5865},
         // Between 41751 and 20779 kb/s the alpha grew as the power 0.452.
         ModelCase{
             "alpha_over_its_budget_second_run", {noise_at_41751, noise_at_20779}, 15 * mib, 3554},
