@@ -1,6 +1,7 @@
 // Start-up of the window against a one-label Tk window, each timed as a whole process (start,
 // build, show, leave) and run in turns, 10 times each; prints both medians and their ratio,
-// and for scale the same for a one-label Qt window. Needs a display (xvfb-run) and wish.
+// and for scale the same for a one-label Qt window. Needs a display (xvfb-run) and wish; where
+// python3 has tkinter, the same label from Python is timed too.
 //   bench_startup [runs]
 #include <unistd.h>
 
@@ -48,11 +49,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string> window = {(here / "bench_startup_window").string()};
     const std::vector<std::string> tk = {"wish", TARVO_BENCH_SOURCE_DIR "/startup_label.tcl"};
     const std::vector<std::string> qt_label = {(here / "bench_startup_qt_label").string()};
+    const std::vector<std::string> py_tk = {"python3", TARVO_BENCH_SOURCE_DIR "/startup_label.py"};
+    const bool with_py_tk = tarvo::run_discarding({"python3", "-c", "import tkinter"}) == 0;
 
     // One of each first, untimed, so that neither pays for a cold disk cache.
     timed_run_ms(window);
     timed_run_ms(tk);
     timed_run_ms(qt_label);
+    if (with_py_tk) timed_run_ms(py_tk);
+    std::vector<double> py_tk_ms;
     std::vector<double> window_ms;
     std::vector<double> tk_ms;
     std::vector<double> qt_label_ms;
@@ -60,8 +65,15 @@ int main(int argc, char** argv) {
         window_ms.push_back(timed_run_ms(window));
         tk_ms.push_back(timed_run_ms(tk));
         qt_label_ms.push_back(timed_run_ms(qt_label));
-        std::printf("run %2d: window %6.1f ms, Tk %6.1f ms, Qt label %6.1f ms\n", i + 1,
+        if (with_py_tk) py_tk_ms.push_back(timed_run_ms(py_tk));
+        std::printf("run %2d: window %6.1f ms, Tk %6.1f ms, Qt label %6.1f ms", i + 1,
                     window_ms.back(), tk_ms.back(), qt_label_ms.back());
+        if (with_py_tk) std::printf(", Python Tk %6.1f ms", py_tk_ms.back());
+        std::printf("\n");
+    }
+    if (with_py_tk) {
+        std::printf("one-label Tk window from Python, median %.1f ms: window %.3f of it\n",
+                    median(py_tk_ms), median(window_ms) / median(py_tk_ms));
     }
     std::printf("one-label Qt window, median %.1f ms: %.3f of Tk\n", median(qt_label_ms),
                 median(qt_label_ms) / median(tk_ms));

@@ -37,9 +37,11 @@ int main(int argc, char* argv[]) {
         tarvo::bench::CloseWhenPainted closer(&app, step);
         app.show();
         step("shown");
-        status = QApplication::exec();
+        status = tarvo::finish_after_event_loop(QApplication::exec());
         step("event loop left");
+        // STARTUP_TEARDOWN=1: the window and Qt torn down, as the program did before.
+        if (!std::getenv("STARTUP_TEARDOWN")) return tarvo::leave_without_teardown(status);
     }
     step("window and application gone");
-    return tarvo::finish_after_event_loop(status);
+    return status;
 }

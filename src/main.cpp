@@ -10,5 +10,5 @@ int main(int argc, char* argv[]) {
     tarvo::App app;
     app.show();
     // Closing the window stops a running job; the program ends once it has wound down.
-    return tarvo::finish_after_event_loop(QApplication::exec());
+    return tarvo::leave_without_teardown(tarvo::finish_after_event_loop(QApplication::exec()));
 }

@@ -1,5 +1,7 @@
 #include "ui/job_link.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +68,12 @@ int finish_after_event_loop(int status) {
         std::_Exit(status);
     }
     return status;
+}
+
+int leave_without_teardown(int status) {
+    if (QGuiApplication::clipboard()->ownsClipboard()) return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace tarvo

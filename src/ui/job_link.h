@@ -47,4 +47,10 @@ void worker_thread_ended();
 // `status` is returned for main to return.
 int finish_after_event_loop(int status);
 
+// Ends the process with `status` at once, skipping the teardown of the window and of Qt,
+// which gives back only what the system takes back itself and was a sixth of a short
+// session's start-to-end time. Returns `status` instead while the program owns the clipboard:
+// Qt's teardown hands its text over to a clipboard manager.
+int leave_without_teardown(int status);
+
 }  // namespace tarvo

@@ -17,7 +17,12 @@ QString pick_family(const QString& wanted, const QString& fallback) {
     return QFontDatabase::families().contains(wanted) ? wanted : fallback;
 }
 
-bool qt_reads_svg() { return QImageReader::supportedImageFormats().contains("svg"); }
+// Asked of the one plugin that claims the suffix: listing every supported format would load
+// every image plugin Qt has, and their libraries, at start-up.
+bool qt_reads_svg() {
+    static const bool reads = QImageReader(QLatin1String(CHECK_MARK_RESOURCE)).canRead();
+    return reads;
+}
 
 }  // namespace
 
