@@ -11,7 +11,9 @@ install_missing xvfb xauth xdotool xclip imagemagick unzip fonts-dejavu-core
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
-windows_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# Paths are converted in the console prefix: a wine started in the GUI prefix without a display
+# leaves it a wineserver without one, and the windows of every later program there never show.
+windows_path() { WINEPREFIX="$cache/wineprefix" "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 out="$repo/build/windows"
 passed=${passed:-0}
 failed=${failed:-0}
@@ -47,8 +49,8 @@ fi
 # -- The zipped program on Xvfb -------------------------------------------------------------
 # The prefix of the window's suite: one that Wine has only ever started with a display.
 export WINEPREFIX="$cache/wineprefix-gui"
-# A wineserver left from the suite's run belongs to that run's display, which is gone: windows
-# of a program started into it never appear. Each display gets a wineserver of its own.
+# A wineserver left from the suite's run belongs to that run's display, which is gone: the
+# program gets a wineserver of its own, started under its display.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 run="$out/zip-run"
