@@ -10,18 +10,18 @@
 #include "core/tool_path.h"
 
 namespace tarvo {
+std::vector<std::string> first_video_probe_command(const std::string& entries,
+                                                   const std::string& tool_path) {
+    return {"ffprobe",         "-v",  "error",
+            "-select_streams", "v:0", "-show_entries",
+            entries,           "-of", "default=noprint_wrappers=1",
+            tool_path};
+}
+
 std::vector<std::string> video_stream_info_command(const std::string& path) {
     // A name like "-x.mov" or "a:b.mov" would otherwise be read as an option or a protocol.
-    return {"ffprobe",
-            "-v",
-            "error",
-            "-select_streams",
-            "v:0",
-            "-show_entries",
-            "stream=codec_name,pix_fmt:stream_tags=alpha_mode",
-            "-of",
-            "default=noprint_wrappers=1",
-            tool_safe_path(path)};
+    return first_video_probe_command("stream=codec_name,pix_fmt:stream_tags=alpha_mode",
+                                     tool_safe_path(path));
 }
 
 std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output) {

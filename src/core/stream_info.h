@@ -15,8 +15,14 @@ struct VideoStreamInfo {
     std::string alpha_mode;
 };
 
-// The ffprobe command line that asks for codec, pixel format and alpha_mode tag of the
-// first video stream, for callers that run it themselves.
+// The ffprobe command line that asks for `entries` (a -show_entries list) of the first video
+// stream, answered one key=value a line. `tool_path` is the file as a tool must be given it
+// (tool_safe_path).
+std::vector<std::string> first_video_probe_command(const std::string& entries,
+                                                   const std::string& tool_path);
+
+// That command asking for codec, pixel format and alpha_mode tag, for callers that run it
+// themselves.
 std::vector<std::string> video_stream_info_command(const std::string& path);
 
 // Reads the key=value answer of that command; nothing when it names no video stream.

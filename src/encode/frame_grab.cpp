@@ -27,17 +27,9 @@ std::string seconds_text(std::int64_t ms) { return fixed_text(static_cast<double
 }  // namespace
 
 std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
-    return {"ffprobe",
-            "-v",
-            "error",
-            "-select_streams",
-            "v:0",
-            "-show_entries",
-            "stream=codec_name,pix_fmt,avg_frame_rate,duration:stream_tags=alpha_mode:format="
-            "duration",
-            "-of",
-            "default=noprint_wrappers=1",
-            tool_path_text(file)};
+    return first_video_probe_command(
+        "stream=codec_name,pix_fmt,avg_frame_rate,duration:stream_tags=alpha_mode:format=duration",
+        tool_path_text(file));
 }
 
 std::optional<ClipTiming> parse_clip_timing(std::string_view output) {

@@ -43,7 +43,6 @@ class QueuePage : public QFrame {
     void show_running(const QString& status, const QString& output = QString());
     // The running clip ends with `status`; no clip is running afterwards.
     void finish_running(const QString& status);
-    bool has_running() const { return running_.has_value(); }
     bool has_waiting() const;
 
     // Whether a queue is being converted, and whether any conversion runs at all (a single

@@ -49,15 +49,16 @@ void App::_queue_next() {
         const std::optional<QueuePage::Clip> clip = tab_queue->take_next();
         if (!clip) break;
         const std::string input = path_bytes(clip->path);
+        const fs::path input_path = path_from_utf8(input);
         std::string error;
         std::optional<ClipPlan> plan;
         if (!names_something(input)) {
             error = "Input file not found";
         } else {
-            const fs::path folder = queue.folder ? *queue.folder : folder_of(path_from_utf8(input));
-            const std::string stem = utf8_of(path_from_utf8(input).stem());
+            const fs::path folder = queue.folder ? *queue.folder : folder_of(input_path);
+            const std::string stem = utf8_of(input_path.stem());
             std::optional<fs::path> output;
-            if (names_same_file(path_from_utf8(input), folder / path_from_utf8(stem + ".webm"))) {
+            if (names_same_file(input_path, folder / path_from_utf8(stem + ".webm"))) {
                 error = "Output file would overwrite the input file";
             } else if (output = free_output_path(folder, stem, queue.taken); !output) {
                 error = "No free name for the output in " + utf8_of(folder);
@@ -73,7 +74,7 @@ void App::_queue_next() {
             return;
         }
         // A clip that cannot be converted ends here; the queue goes on with the next.
-        _log("Cannot convert " + utf8_of(path_from_utf8(input).make_preferred()) + ": " + error,
+        _log("Cannot convert " + utf8_of(fs::path(input_path).make_preferred()) + ": " + error,
              "err");
         ++queue.failed;
         tab_queue->finish_running(failed_status());
