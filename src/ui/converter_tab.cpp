@@ -52,12 +52,6 @@ QCheckBox* make_check(const char* name, const QString& text, QWidget* parent) {
     return box;
 }
 
-QPushButton* make_button(const char* name, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 }  // namespace
 
 void App::_build_tab_convert() {

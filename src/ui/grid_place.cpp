@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -54,6 +55,12 @@ QComboBox* make_choice_list(const char* name, const QStringList& items, int char
     // The hint is made for the longest item.
     combo->setFixedWidth(width_for_chars(combo, longest, chars));
     return combo;
+}
+
+QPushButton* make_button(const char* name, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
 }
 
 }  // namespace tarvo

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QPushButton;
 class QWidget;
 
 namespace tarvo {
@@ -33,5 +34,8 @@ int width_for_chars(const QWidget* widget, const QString& hinted_text, int chars
 // A read-only drop-down named `name` that lists `items` in order, `chars` average characters
 // wide, the first item chosen.
 QComboBox* make_choice_list(const char* name, const QStringList& items, int chars, QWidget* parent);
+
+// A push button named `name` that reads `text`.
+QPushButton* make_button(const char* name, const QString& text, QWidget* parent);
 
 }  // namespace tarvo

@@ -30,8 +30,7 @@ void App::_build_tab_presets() {
     preset_combo = make_choice_list("preset_choice", names, 40, frame);
     grid_place(grid, preset_combo, {1, 0}, left, 12, 6);
 
-    apply_preset_btn = new QPushButton(QStringLiteral("Apply Preset"), frame);
-    apply_preset_btn->setObjectName(QStringLiteral("apply_preset_btn"));
+    apply_preset_btn = make_button("apply_preset_btn", QStringLiteral("Apply Preset"), frame);
     grid_place(grid, apply_preset_btn, {2, 0}, left);
 
     auto* info = new ConsoleTextView(0, 18, frame);

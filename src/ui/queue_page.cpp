@@ -29,12 +29,6 @@ QStandardItem* fixed_item(const QString& text) {
     return item;
 }
 
-QPushButton* make_button(const char* name, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 }  // namespace
 
 QString waiting_status() { return QStringLiteral("Waiting"); }
