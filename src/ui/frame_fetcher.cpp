@@ -28,20 +28,25 @@ std::optional<CapturedRun> run_tool(const std::vector<std::string>& argv, RunLim
 
 }  // namespace
 
-FrameFetcher::FrameFetcher(Deliver deliver)
-    : deliver_(std::move(deliver)), thread_([this](std::stop_token stop) { loop(stop); }) {}
+FrameFetcher::FrameFetcher(Deliver deliver) : deliver_(std::move(deliver)) {}
 
 FrameFetcher::~FrameFetcher() { shut_down(); }
 
 void FrameFetcher::want(const std::filesystem::path& file, double seconds) {
     {
         const std::lock_guard lock(mutex_);
+        if (shut_) return;
         wish_ = Wish{file, seconds};
     }
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
     wake_.notify_one();
 }
 
 void FrameFetcher::shut_down() {
+    {
+        const std::lock_guard lock(mutex_);
+        shut_ = true;
+    }
     thread_.request_stop();
     if (thread_.joinable()) thread_.join();
 }

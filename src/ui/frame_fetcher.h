@@ -43,6 +43,7 @@ class FrameFetcher {
     FrameFetcher(const FrameFetcher&) = delete;
     FrameFetcher& operator=(const FrameFetcher&) = delete;
 
+    // The first wish starts the thread. Called, like shut_down, from the owner's thread.
     void want(const std::filesystem::path& file, double seconds);
     // Kills a running ffmpeg or ffprobe and waits for the thread, a moment at most; nothing is
     // delivered afterwards and later wishes are ignored.
@@ -71,12 +72,14 @@ class FrameFetcher {
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::optional<Wish> wish_;
+    bool shut_ = false;
 
     // The fetcher's thread only.
     FrameCache cache_{cache_budget_bytes};
     std::map<FileStamp, ClipTiming> timings_;
 
-    // Last, so that it is started after everything it uses and stopped before it goes.
+    // Last, so that it is stopped before anything it uses goes; started by the first wish, so
+    // that a page never looked at costs no thread.
     std::jthread thread_;
 };
 
