@@ -1,7 +1,7 @@
 // Start-up of the window against a one-label Tk window, each timed as a whole process (start,
 // build, show, leave) and run in turns, 10 times each; prints both medians and their ratio,
 // and for scale the same for a one-label Qt window. Needs a display (xvfb-run) and wish; where
-// python3 has tkinter, the same label from Python is timed too.
+// python3 has tkinter, the same label from Python is timed too, started as its interpreter.
 //   bench_startup [runs]
 #include <unistd.h>
 
@@ -37,6 +37,19 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// The interpreter itself, not the name on PATH: a version manager's shim in front of it
+// (pyenv's is a shell script) adds some 90 ms to every start, which would be counted as Tk's.
+// Empty where there is no python3 with tkinter.
+std::string python_with_tk() {
+    try {
+        const tarvo::CapturedRun run = tarvo::run_captured(
+            {"python3", "-c", "import sys, tkinter; sys.stdout.write(sys.executable)"});
+        return run.status == 0 ? run.out : std::string();
+    } catch (const tarvo::ProcessStartError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,8 +62,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> window = {(here / "bench_startup_window").string()};
     const std::vector<std::string> tk = {"wish", TARVO_BENCH_SOURCE_DIR "/startup_label.tcl"};
     const std::vector<std::string> qt_label = {(here / "bench_startup_qt_label").string()};
-    const std::vector<std::string> py_tk = {"python3", TARVO_BENCH_SOURCE_DIR "/startup_label.py"};
-    const bool with_py_tk = tarvo::run_discarding({"python3", "-c", "import tkinter"}) == 0;
+    const std::string python = python_with_tk();
+    const bool with_py_tk = !python.empty();
+    const std::vector<std::string> py_tk = {python, TARVO_BENCH_SOURCE_DIR "/startup_label.py"};
 
     // One of each first, untimed, so that neither pays for a cold disk cache.
     timed_run_ms(window);
@@ -72,8 +86,8 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (with_py_tk) {
-        std::printf("one-label Tk window from Python, median %.1f ms: window %.3f of it\n",
-                    median(py_tk_ms), median(window_ms) / median(py_tk_ms));
+        std::printf("one-label Tk window from Python (%s), median %.1f ms: window %.3f of it\n",
+                    python.c_str(), median(py_tk_ms), median(window_ms) / median(py_tk_ms));
     }
     std::printf("one-label Qt window, median %.1f ms: %.3f of Tk\n", median(qt_label_ms),
                 median(qt_label_ms) / median(tk_ms));
