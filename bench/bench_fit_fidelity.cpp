@@ -1,13 +1,15 @@
 // B4: how close real two-pass encodes come to their target size with and without fitting,
 // how many extra runs and how much time the fitting takes, and whether the alpha survives.
 // The four clips of fit_clips.cpp, each at its own targets (or at the targets given as
-// arguments), speed 4.
+// arguments), speed 4; with --more, the further clips of more_fit_clips() instead.
+//   bench_fit_fidelity [--more] [target MB ...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/media_probe.h"
@@ -60,7 +62,8 @@ std::vector<double> targets_from(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<double> given_targets = targets_from(argc, argv);
+    const bool more = argc > 1 && std::string_view(argv[1]) == "--more";
+    const std::vector<double> given_targets = targets_from(argc - more, argv + more);
     tarvo::test::TempDir work;
     tarvo::test::FakeTools env(std::vector<std::string>{});  // TMPDIR only; real tools on PATH
     tarvo::test::TempDir tmp;
@@ -73,7 +76,8 @@ int main(int argc, char** argv) {
     int at_most_one_run = 0;
     double plain_total = 0;
     double fitted_total = 0;
-    for (const tarvo::bench::FitClip& clip : tarvo::bench::fit_clips()) {
+    for (const tarvo::bench::FitClip& clip :
+         more ? tarvo::bench::more_fit_clips() : tarvo::bench::fit_clips()) {
         const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const double duration = tarvo::ffprobe_get_duration_and_resolution(input.string()).duration;
         for (const double target_mb : given_targets.empty() ? clip.targets_mb : given_targets) {

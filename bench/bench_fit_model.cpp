@@ -6,6 +6,7 @@
 // from there instead of encoding (the model can be changed and judged again in a moment).
 //   bench_fit_model [table]
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/child_process.h"
+#include "core/size_math.h"
 #include "encode/command_lines.h"
 #include "encode/output_shares.h"
 #include "encode/size_model.h"
@@ -58,15 +60,19 @@ double fill(std::int64_t bytes, const SizeObservation& o) {
 
 // A run whose shares are at or under their budgets; the others have a share far over it.
 bool held(const SizeObservation& o) {
-    return fill(o.colour_bytes, o) <= 1.1 && fill(o.alpha_bytes, o) <= 1.1;
+    return fill(o.colour_bytes, o) <= tarvo::held_fill_limit &&
+           fill(o.alpha_bytes, o) <= tarvo::held_fill_limit;
 }
 
 struct Spread {
     double low = 1e9;
     double high = 0;
     int count = 0;
-    void add(double ratio) {
+    // Where the highest came from: the clip and the bitrate predicted from.
+    std::string high_from;
+    void add(double ratio, const std::string& clip, std::int64_t from_kbps) {
         low = std::min(low, ratio);
+        if (ratio > high) high_from = clip + " from " + std::to_string(from_kbps) + " kb/s";
         high = std::max(high, ratio);
         ++count;
     }
@@ -74,8 +80,8 @@ struct Spread {
 
 void print_spread(const char* what, const Spread& s) {
     if (s.count == 0) return;
-    std::printf("%-44s %3d predictions, actual / predicted %.3f to %.3f\n", what, s.count, s.low,
-                s.high);
+    std::printf("%-44s %3d predictions, actual / predicted %.3f to %.3f (%s)\n", what, s.count,
+                s.low, s.high, s.high_from.c_str());
 }
 
 using Ladder = std::vector<SizeObservation>;
@@ -96,7 +102,9 @@ std::vector<std::pair<std::string, Ladder>> encode_ladders() {
     tarvo::test::TempDir tmp;
     env.set("TMPDIR", tmp.path().string());
     std::vector<std::pair<std::string, Ladder>> ladders;
-    for (const tarvo::bench::FitClip& clip : tarvo::bench::fit_clips()) {
+    std::vector<tarvo::bench::FitClip> clips = tarvo::bench::fit_clips();
+    for (const tarvo::bench::FitClip& clip : tarvo::bench::more_fit_clips()) clips.push_back(clip);
+    for (const tarvo::bench::FitClip& clip : clips) {
         const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const fs::path out = work / "out.webm";
         const auto lines_at = [&](std::int64_t kbps) {
@@ -115,6 +123,74 @@ std::vector<std::pair<std::string, Ladder>> encode_ladders() {
         ladders.emplace_back(clip.name, std::move(runs));
     }
     return ladders;
+}
+
+// A share between the ladder's rungs, on a straight line in log-log; beyond its ends, on the
+// line of the end segment.
+double share_between(const Ladder& runs, double kbps, std::int64_t SizeObservation::*share) {
+    std::size_t upper = 0;  // runs[] goes from the highest bitrate down
+    while (upper + 2 < runs.size() && static_cast<double>(runs[upper + 1].video_kbps) > kbps) {
+        ++upper;
+    }
+    const SizeObservation& hi = runs[upper];
+    const SizeObservation& lo = runs[upper + 1];
+    const double y_hi = std::max(1.0, static_cast<double>(hi.*share));
+    const double y_lo = std::max(1.0, static_cast<double>(lo.*share));
+    const double slope = std::log(y_hi / y_lo) / std::log(static_cast<double>(hi.video_kbps) /
+                                                          static_cast<double>(lo.video_kbps));
+    return y_hi * std::pow(kbps / static_cast<double>(hi.video_kbps), slope);
+}
+
+SizeObservation observed_at(const Ladder& runs, std::int64_t kbps) {
+    const double at = static_cast<double>(kbps);
+    return {kbps, std::llround(share_between(runs, at, &SizeObservation::colour_bytes)),
+            std::llround(share_between(runs, at, &SizeObservation::alpha_bytes)),
+            std::llround(share_between(runs, at, &SizeObservation::other_bytes)),
+            runs.front().seconds};
+}
+
+// The fitting as the job runs it, against sizes read off the ladder: for each target, the
+// plain run at the bitrate the window computes, then up to three extra runs at the bitrates
+// the model chooses. Prints where each lands and how many runs it took.
+void simulate_fittings(const std::vector<std::pair<std::string, Ladder>>& ladders) {
+    const double targets_mb[] = {2, 3, 4, 6, 8, 10, 12, 15, 20, 25, 30};
+    int cases = 0;
+    int within_one = 0;
+    int over = 0;
+    int low = 0;
+    std::printf("\nsimulated fittings (sizes between rungs interpolated in log-log)\n");
+    for (const auto& [clip, runs] : ladders) {
+        if (runs.size() < 2) continue;
+        std::printf("%-19s", clip.c_str());
+        for (const double mb : targets_mb) {
+            const auto target = static_cast<std::int64_t>(mb * 1024 * 1024);
+            const std::int64_t plain_kbps = tarvo::compute_video_bitrate_kbps_from_target_mb(
+                mb, runs.front().seconds, tarvo::bench::fit_audio_kbps);
+            if (plain_kbps < 1) continue;
+            std::vector<SizeObservation> seen = {observed_at(runs, plain_kbps)};
+            const double plain = static_cast<double>(seen.back().total_bytes()) / target;
+            int extra = 0;
+            bool failed = false;
+            while (seen.back().total_bytes() > target && extra < 3) {
+                const auto next = tarvo::modelled_video_kbps(seen, target);
+                if (!next) {
+                    failed = true;
+                    break;
+                }
+                seen.push_back(observed_at(runs, *next));
+                ++extra;
+            }
+            const double ratio = static_cast<double>(seen.back().total_bytes()) / target;
+            ++cases;
+            within_one += extra <= 1;
+            over += failed || ratio > 1.0;
+            low += plain >= 0.9 && ratio < 0.9;
+            std::printf(" %gMB %.2f>%.2f/%d%s", mb, plain, ratio, extra, failed ? "!" : "");
+        }
+        std::printf("\n");
+    }
+    std::printf("%d cases: %d with at most one extra run, %d over or failed, %d under 0.90x\n",
+                cases, within_one, over, low);
 }
 
 // The same, from a table printed before: "clip kb/s | file colour alpha other | ... seconds".
@@ -164,11 +240,13 @@ int main(int argc, char** argv) {
             for (std::size_t from = 0; from < to; ++from) {
                 if (runs[from].video_kbps > 4 * runs[to].video_kbps) continue;
                 const double one = *tarvo::predicted_output_bytes({runs[from]}, at);
-                (held(runs[from]) ? one_held : one_over).add(actual / one);
+                (held(runs[from]) ? one_held : one_over)
+                    .add(actual / one, clip, runs[from].video_kbps);
                 for (std::size_t first = 0; first < from; ++first) {
                     const double two =
                         *tarvo::predicted_output_bytes({runs[first], runs[from]}, at);
-                    (held(runs[from]) ? two_held : two_over).add(actual / two);
+                    (held(runs[from]) ? two_held : two_over)
+                        .add(actual / two, clip, runs[from].video_kbps);
                 }
             }
         }
@@ -180,5 +258,6 @@ int main(int argc, char** argv) {
     print_spread("from two runs, a share over its budget", two_over);
     std::printf("margin that covers every held prediction: %.1f %%\n",
                 100.0 * (1.0 - 1.0 / std::max(one_held.high, two_held.high)));
+    simulate_fittings(ladders);
     return EXIT_SUCCESS;
 }

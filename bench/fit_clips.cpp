@@ -34,6 +34,26 @@ const std::vector<FitClip>& fit_clips() {
     return clips;
 }
 
+const std::vector<FitClip>& more_fit_clips() {
+    static const std::vector<FitClip> clips = {
+        {"detail alpha",
+         "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
+         "mandelbrot=s=1280x720:r=30,trim=duration=6,format=gray[a];[m][a]alphamerge",
+         {8.0, 3.0}},
+        {"particle alpha",
+         "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
+         "life=s=320x180:mold=10:r=30:ratio=0.1:seed=3,trim=duration=6,"
+         "scale=1280:720:flags=neighbor,format=gray[a];[m][a]alphamerge",
+         {8.0, 3.0}},
+        {"fading frame",
+         "testsrc2=s=1280x720:r=30:d=6,format=yuva420p[m];"
+         "color=c=white:s=1280x720:r=30:d=6,format=gray,fade=in:st=0:d=3,fade=out:st=3:d=3[a];"
+         "[m][a]alphamerge",
+         {8.0, 3.0}},
+    };
+    return clips;
+}
+
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out) {
     return test::make_clip(
         out, clip.graph,

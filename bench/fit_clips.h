@@ -16,7 +16,11 @@ struct FitClip {
     std::vector<double> targets_mb;
 };
 
+// B4's clips: ten cases with their targets.
 const std::vector<FitClip>& fit_clips();
+// Further kinds of alpha that the size model was checked on: detail that moves everywhere,
+// particles, a frame that fades in and out.
+const std::vector<FitClip>& more_fit_clips();
 
 // Writes the clip as FFV1 + FLAC; returns its path.
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out);

@@ -6,9 +6,8 @@
 namespace tarvo {
 namespace {
 
-// Shares between these parts of their budget are taken as held to it by rate control.
+// Shares from this part of their budget up to held_fill_limit are taken as held to it.
 constexpr double within_budget_low = 0.95;
-constexpr double within_budget_high = 1.1;
 // How a share over its budget grows with the bitrate until a second run tells. Along the
 // ladder of a noise clip (bench/README.md) the alpha shrank as the power 0.7 to 1.1 over the
 // drops of 2 to 5 times that a fitting makes from a run far over its target; a steeper guess
@@ -36,7 +35,7 @@ double share_at(double kbps, const SharePoint& latest, const SharePoint* earlier
     // Without a length every share counts as following its bitrate.
     const double fill = budget > 0 ? latest.bytes / budget : 1.0;
     if (fill < within_budget_low) return std::min(latest.bytes, budget_bytes(kbps, seconds));
-    if (fill <= within_budget_high) return latest.bytes * kbps / latest.kbps;
+    if (fill <= held_fill_limit) return latest.bytes * kbps / latest.kbps;
     double exponent = first_exponent;
     if (earlier && earlier->bytes > 0 && earlier->kbps > 0 && earlier->kbps != latest.kbps) {
         exponent = std::log(latest.bytes / earlier->bytes) / std::log(latest.kbps / earlier->kbps);

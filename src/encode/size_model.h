@@ -21,6 +21,12 @@ struct SizeObservation {
     std::int64_t total_bytes() const;
 };
 
+// A share up to this part of its budget is held to it by rate control and follows the
+// bitrate. A detailed alpha that moves overshot its budget by up to 15 % and still shrank in
+// step with the bitrate; the alpha of noise, which does not, took 1.4 to 4.3 times its budget
+// wherever a fitting meets it.
+inline constexpr double held_fill_limit = 1.25;
+
 // The file size that the observations, oldest first, predict for a run at `kbps`. Each of the
 // colour and the alpha follows one of three courses, told apart by how much of its budget
 // (the bitrate over the video's length) the latest run gave it:
