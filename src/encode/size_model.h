@@ -24,7 +24,7 @@ struct SizeObservation {
 // A share up to this part of its budget is held to it by rate control and follows the
 // bitrate. A detailed alpha that moves overshot its budget by up to 15 % and still shrank in
 // step with the bitrate; the alpha of noise, which does not, took 1.4 to 4.3 times its budget
-// wherever a fitting meets it.
+// at every bitrate tried but the highest.
 inline constexpr double held_fill_limit = 1.25;
 
 // The file size that the observations, oldest first, predict for a run at `kbps`. Each of the

@@ -49,7 +49,7 @@ const SizeObservation noise_at_41751{41751, 9845518, 37857286, 163852, 6.0};
 const SizeObservation noise_at_20779{20779, 9832802, 27612815, 163750, 6.0};
 // A detailed alpha that moves (bench_fit_model's ladder): 1.15 times its budget, and still
 // held to it by rate control.
-const SizeObservation mandel_at_10000{10000, 7558756, 8529797, 163789, 5.94};
+const SizeObservation detail_at_10000{10000, 7558756, 8529797, 163789, 5.94};
 // Colour held to its budget (1000 kb/s over 1 s is 125000 bytes), alpha far over its budget.
 const SizeObservation still_alpha_at_1000{1000, 125000, 200000, 10000, 1.0};
 const SizeObservation still_alpha_at_800{800, 100000, 200000, 10000, 1.0};
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         // (5865 / 20779)^0.75 + 163750 is 97 % of 15 MiB.
         ModelCase{"alpha_over_its_budget_first_run", {noise_at_20779}, 15 * mib, 5865},
         // Both shares follow the bitrate: 10000 * (0.97 * 8 MiB - 163789) / 16088553 = 4955.
-        ModelCase{"alpha_just_over_its_budget", {mandel_at_10000}, 8 * mib, 4955},
+        ModelCase{"alpha_just_over_its_budget", {detail_at_10000}, 8 * mib, 4955},
         // Between 41751 and 20779 kb/s the alpha grew as the power 0.452.
         ModelCase{
             "alpha_over_its_budget_second_run", {noise_at_41751, noise_at_20779}, 15 * mib, 3554},
