@@ -65,13 +65,18 @@ int main(int argc, char** argv) {
     const std::string python = python_with_tk();
     const bool with_py_tk = !python.empty();
     const std::vector<std::string> py_tk = {python, TARVO_BENCH_SOURCE_DIR "/startup_label.py"};
+    // The same by the name on PATH, launcher and all, as the goal's figure was taken.
+    const std::vector<std::string> py_tk_by_name = {"python3",
+                                                    TARVO_BENCH_SOURCE_DIR "/startup_label.py"};
 
     // One of each first, untimed, so that neither pays for a cold disk cache.
     timed_run_ms(window);
     timed_run_ms(tk);
     timed_run_ms(qt_label);
     if (with_py_tk) timed_run_ms(py_tk);
+    if (with_py_tk) timed_run_ms(py_tk_by_name);
     std::vector<double> py_tk_ms;
+    std::vector<double> py_tk_by_name_ms;
     std::vector<double> window_ms;
     std::vector<double> tk_ms;
     std::vector<double> qt_label_ms;
@@ -79,15 +84,23 @@ int main(int argc, char** argv) {
         window_ms.push_back(timed_run_ms(window));
         tk_ms.push_back(timed_run_ms(tk));
         qt_label_ms.push_back(timed_run_ms(qt_label));
-        if (with_py_tk) py_tk_ms.push_back(timed_run_ms(py_tk));
+        if (with_py_tk) {
+            py_tk_ms.push_back(timed_run_ms(py_tk));
+            py_tk_by_name_ms.push_back(timed_run_ms(py_tk_by_name));
+        }
         std::printf("run %2d: window %6.1f ms, Tk %6.1f ms, Qt label %6.1f ms", i + 1,
                     window_ms.back(), tk_ms.back(), qt_label_ms.back());
-        if (with_py_tk) std::printf(", Python Tk %6.1f ms", py_tk_ms.back());
+        if (with_py_tk) {
+            std::printf(", Python Tk %6.1f ms (by name %6.1f ms)", py_tk_ms.back(),
+                        py_tk_by_name_ms.back());
+        }
         std::printf("\n");
     }
     if (with_py_tk) {
         std::printf("one-label Tk window from Python (%s), median %.1f ms: window %.3f of it\n",
                     python.c_str(), median(py_tk_ms), median(window_ms) / median(py_tk_ms));
+        std::printf("the same started as python3 from PATH, median %.1f ms: window %.3f of it\n",
+                    median(py_tk_by_name_ms), median(window_ms) / median(py_tk_by_name_ms));
     }
     std::printf("one-label Qt window, median %.1f ms: %.3f of Tk\n", median(qt_label_ms),
                 median(qt_label_ms) / median(tk_ms));
