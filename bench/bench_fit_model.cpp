@@ -48,14 +48,14 @@ SizeObservation observe(const fs::path& out, std::int64_t kbps) {
         std::fprintf(stderr, "no packet listing for %s\n", out.string().c_str());
         std::exit(EXIT_FAILURE);
     }
-    const auto size = static_cast<std::int64_t>(fs::file_size(out));
+    const std::int64_t size = tarvo::byte_count(fs::file_size(out));
     return {kbps, shares->colour_bytes, shares->alpha_bytes,
             size - shares->colour_bytes - shares->alpha_bytes, shares->seconds};
 }
 
 double fill(std::int64_t bytes, const SizeObservation& o) {
-    return static_cast<double>(bytes) /
-           (static_cast<double>(o.video_kbps) * 1000.0 / 8.0 * o.seconds);
+    return tarvo::budget_fill(static_cast<double>(bytes), static_cast<double>(o.video_kbps),
+                              o.seconds);
 }
 
 // A run whose shares are at or under their budgets; the others have a share far over it.

@@ -51,8 +51,8 @@ fi
 export WINEPREFIX="$cache/wineprefix-gui"
 # A wineserver left from the suite's run belongs to that run's display, which is gone: the
 # program gets a wineserver of its own, started under its display.
-/usr/lib/wine/wineserver -k 2>/dev/null || true
-/usr/lib/wine/wineserver -w 2>/dev/null || true
+"${wine%/*}/wineserver" -k 2>/dev/null || true
+"${wine%/*}/wineserver" -w 2>/dev/null || true
 run="$out/zip-run"
 rm -rf "$run"
 mkdir -p "$run/clips" "$run/config"

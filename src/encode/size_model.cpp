@@ -31,9 +31,7 @@ double budget_bytes(double kbps, double seconds) { return kbps * 1000.0 / 8.0 * 
 // One share at `kbps`, from its latest run and, when there is one, the run before.
 double share_at(double kbps, const SharePoint& latest, const SharePoint* earlier, double seconds) {
     if (latest.bytes <= 0 || latest.kbps <= 0) return 0;
-    const double budget = budget_bytes(latest.kbps, seconds);
-    // Without a length every share counts as following its bitrate.
-    const double fill = budget > 0 ? latest.bytes / budget : 1.0;
+    const double fill = budget_fill(latest.bytes, latest.kbps, seconds);
     if (fill < within_budget_low) return std::min(latest.bytes, budget_bytes(kbps, seconds));
     if (fill <= held_fill_limit) return latest.bytes * kbps / latest.kbps;
     double exponent = first_exponent;
@@ -46,6 +44,11 @@ double share_at(double kbps, const SharePoint& latest, const SharePoint* earlier
 }
 
 }  // namespace
+
+double budget_fill(double bytes, double kbps, double seconds) {
+    const double budget = budget_bytes(kbps, seconds);
+    return budget > 0 ? bytes / budget : 1.0;
+}
 
 std::int64_t SizeObservation::total_bytes() const {
     return colour_bytes + alpha_bytes + other_bytes;

@@ -21,6 +21,10 @@ struct SizeObservation {
     std::int64_t total_bytes() const;
 };
 
+// The part of its budget (the bitrate over the video's length) that a share of `bytes` took
+// at `kbps`; 1 when the length is unknown, as though rate control held it to its budget.
+double budget_fill(double bytes, double kbps, double seconds);
+
 // A share up to this part of its budget is held to it by rate control and follows the
 // bitrate. A detailed alpha that moves overshot its budget by up to 15 % and still shrank in
 // step with the bitrate; the alpha of noise, which does not, took 1.4 to 4.3 times its budget
