@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Renders the PNG copies of the program's SVG images, for a Qt built without its SVG module
+# Renders the PNG copies of the program's SVG icon, for a Qt built without its SVG module
 # (the Windows build, when Debian's qt6-svg source cannot be had). Run it after changing
-# data/tarvo-studio.svg or src/ui/check_mark.svg, and commit what it writes.
+# data/tarvo-studio.svg, and commit what it writes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v rsvg-convert >/dev/null || apt-get install -y -qq librsvg2-bin </dev/null
-rsvg-convert -w 13 -h 13 src/ui/check_mark.svg -o src/ui/check_mark.png
-rsvg-convert -w 26 -h 26 src/ui/check_mark.svg -o src/ui/check_mark@2x.png
 for size in 16 32 48 128 256; do
   rsvg-convert -w "$size" -h "$size" data/tarvo-studio.svg -o "data/icons/tarvo-studio-$size.png"
 done

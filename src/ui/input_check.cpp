@@ -23,7 +23,7 @@ std::string App::_show_input_alpha(const std::optional<VideoStreamInfo>& info) {
     alpha_info->setToolTip(alpha_info->text());
     alpha_info->setVisible(note.has_value());
     set_style_name(alpha_info, note && !note->has_alpha ? STYLE_WARN : "");
-    // A style sheet rule keyed on a property is only looked at again on a new polish.
+    // The theme reads the style name as it polishes a widget.
     alpha_info->style()->unpolish(alpha_info);
     alpha_info->style()->polish(alpha_info);
     return note ? note->warning : std::string();

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace tarvo {
 
-// The named styles of the theme; a widget takes one through set_style_name.
+// The named styles of the theme (ThemeStyle); a widget takes one through set_style_name
+// before it is first shown, or is polished again after a change.
 inline constexpr const char* STYLE_MAIN = "Main";
 inline constexpr const char* STYLE_TITLE = "Title";
 inline constexpr const char* STYLE_SUB = "Sub";
@@ -18,28 +19,22 @@ inline constexpr const char* STYLE_STATUS = "Status";
 // A default label in the warning colour.
 inline constexpr const char* STYLE_WARN = "Warn";
 
-// The program's icon and the tick of a check box, compiled into the program.
+// The program's icon, compiled into the program.
 inline constexpr const char* ICON_RESOURCE = ":/tarvo/tarvo-studio.svg";
-inline constexpr const char* CHECK_MARK_RESOURCE = ":/tarvo/check_mark.svg";
-// Their PNG renderings (scripts/render_images.sh), for a Qt that cannot read SVG.
-inline constexpr const char* CHECK_MARK_PNG_RESOURCE = ":/tarvo/check_mark.png";
+// Its PNG renderings (scripts/render_images.sh), for a Qt that cannot read SVG.
 inline constexpr int ICON_PNG_SIZES[] = {16, 32, 48, 128, 256};
 
-// The tick's image for the style sheet and the window's icon: the SVG where Qt reads SVG,
-// else the PNG renderings, so that a Qt built without its SVG module still shows both.
-QString check_mark_image();
+// The window's icon: the SVG where Qt reads SVG, else the PNG renderings, so that a Qt built
+// without its SVG module still shows it.
 QIcon program_icon();
 
 void set_style_name(QWidget* widget, const char* style);
 
-// A colour constant ("#rrggbb") for the palettes that the style sheet does not reach.
+// A colour constant ("#rrggbb") as a QColor.
 QColor colour_of(std::string_view hex);
 
 // "Segoe UI" / "Consolas" where installed, else the closest families shipped with Debian.
 QString ui_font_family();
 QString mono_font_family();
-
-// The one style sheet of the window, built from the colour constants.
-QString window_style_sheet();
 
 }  // namespace tarvo

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -201,6 +203,63 @@ TEST_F(WindowTest, ACheckBoxIndicatorShowsOnTheDarkBackgroundTickedOrNot) {
     const QImage ticked = indicator_shot(true);
     EXPECT_EQ(ticked.pixelColor(0, ticked.height() / 2), hex(COLOR_LOG_FG));
     EXPECT_GT(count(ticked, hex(COLOR_TEXT_LIGHT)), 4) << "the tick is drawn";
+}
+
+TEST_F(WindowTest, ButtonsAndIndicatorsAnswerTheMouse) {
+    // Drawn as the style draws them under the pointer, without moving a pointer.
+    const auto drawn = [](QWidget* widget, QStyle::ControlElement element, bool hovered) {
+        QStyleOptionButton option;
+        option.initFrom(widget);
+        option.text = qobject_cast<QAbstractButton*>(widget)->text();
+        option.state.setFlag(QStyle::State_MouseOver, hovered);
+        QImage image(widget->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        widget->style()->drawControl(element, &option, &painter, widget);
+        return image;
+    };
+    const struct {
+        QWidget* widget;
+        QStyle::ControlElement element;
+        QPoint at;  // a pixel of the button's face, or of the indicator's frame
+        QColor resting;
+        QColor hovered;
+    } cases[] = {
+        {app->start_btn,
+         QStyle::CE_PushButton,
+         {1, 1},
+         hex(COLOR_ACCENT),
+         QColor(0xd6, 0xc3, 0x8a)},
+        {app->rowmt_var, QStyle::CE_CheckBox, {0, 8}, hex(COLOR_LOG_FG), hex(COLOR_ACCENT)},
+    };
+    for (const auto& c : cases) {
+        const QString name = c.widget->objectName();
+        EXPECT_EQ(drawn(c.widget, c.element, false).pixelColor(c.at), c.resting)
+            << name.toStdString();
+        EXPECT_EQ(drawn(c.widget, c.element, true).pixelColor(c.at), c.hovered)
+            << name.toStdString();
+    }
+}
+
+TEST_F(WindowTest, DialogsOverTheWindowKeepThePlainLook) {
+    // A box opened from a page: a window of its own, so it keeps the plain theme even though
+    // its parent is one of the window's frames.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Done"), QStringLiteral("Finished"),
+                    QMessageBox::Ok, app->tab_convert);
+    box.ensurePolished();
+    QLabel* text = nullptr;
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Finished")) text = label;
+    }
+    ASSERT_NE(text, nullptr);
+    text->ensurePolished();
+    EXPECT_EQ(text->font().pointSize(), 9);
+    EXPECT_NE(text->palette().color(text->foregroundRole()), hex(COLOR_TEXT_LIGHT));
+    auto* ok = qobject_cast<QPushButton*>(box.button(QMessageBox::Ok));
+    ASSERT_NE(ok, nullptr);
+    ok->ensurePolished();
+    EXPECT_FALSE(ok->font().bold());
+    EXPECT_NE(ok->grab().toImage().pixelColor(ok->width() / 2, 2), hex(COLOR_ACCENT));
 }
 
 TEST_F(WindowTest, WindowShowsTheProgramIcon) {
