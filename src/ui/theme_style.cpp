@@ -114,8 +114,9 @@ void polish_label(QLabel* label) {
 
 void polish_check_box(QCheckBox* box) {
     box->setFont(theme_font(10));
-    set_colours(box, colours().bg, colours().light);
     QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, colours().bg);
+    palette.setColor(QPalette::WindowText, colours().light);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, kCheckBoxTextDisabled);
     box->setPalette(palette);
 }
