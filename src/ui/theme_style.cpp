@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStyleOption>
 #include <algorithm>
 
@@ -24,7 +23,8 @@ constexpr int kButtonPadding = 8;
 constexpr int kStatusPadding = 8;
 constexpr int kStatusSideRoom = 12;
 
-// The theme's colours, each turned into a QColor once.
+// The theme's colours, each turned into a QColor once: the program's constants, and the
+// shades of the buttons' and check boxes' other states.
 struct Colours {
     QColor bg = colour_of(COLOR_BG);
     QColor accent = colour_of(COLOR_ACCENT);
@@ -33,18 +33,17 @@ struct Colours {
     QColor log_bg = colour_of(COLOR_LOG_BG);
     QColor log_fg = colour_of(COLOR_LOG_FG);
     QColor warn = colour_of(COLOR_WARN);
+    QColor button_hover{0xd6, 0xc3, 0x8a};
+    QColor button_disabled{0x9c, 0x8f, 0x6a};
+    QColor button_text_disabled{0x40, 0x40, 0x40};
+    QColor check_text_disabled{0xb0, 0xb0, 0xb0};
+    QColor indicator_disabled{0x7a, 0x8a, 0x86};
 };
 
 const Colours& colours() {
     static const Colours theme;
     return theme;
 }
-
-const QColor kButtonHover(0xd6, 0xc3, 0x8a);
-const QColor kButtonDisabled(0x9c, 0x8f, 0x6a);
-const QColor kButtonTextDisabled(0x40, 0x40, 0x40);
-const QColor kCheckBoxTextDisabled(0xb0, 0xb0, 0xb0);
-const QColor kIndicatorFrameDisabled(0x7a, 0x8a, 0x86);
 
 bool has_style(const QWidget* widget, const char* style) {
     return widget->property("tvStyle").toByteArray() == style;
@@ -117,7 +116,7 @@ void polish_check_box(QCheckBox* box) {
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, colours().bg);
     palette.setColor(QPalette::WindowText, colours().light);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, kCheckBoxTextDisabled);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, colours().check_text_disabled);
     box->setPalette(palette);
 }
 
@@ -125,15 +124,15 @@ void polish_button(QPushButton* button) {
     button->setFont(theme_font(9, true));
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, colours().accent);
-    palette.setColor(QPalette::Disabled, QPalette::Button, kButtonDisabled);
+    palette.setColor(QPalette::Disabled, QPalette::Button, colours().button_disabled);
     palette.setColor(QPalette::ButtonText, colours().dark);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, kButtonTextDisabled);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, colours().button_text_disabled);
     button->setPalette(palette);
 }
 
 void draw_indicator(const QStyleOption& option, QPainter* painter) {
     const bool enabled = option.state & QStyle::State_Enabled;
-    const QColor& frame = !enabled                                   ? kIndicatorFrameDisabled
+    const QColor& frame = !enabled                                   ? colours().indicator_disabled
                           : (option.state & QStyle::State_MouseOver) ? colours().accent
                                                                      : colours().log_fg;
     const QRectF box(option.rect.x(), option.rect.y(), kIndicatorSize, kIndicatorSize);
@@ -235,8 +234,8 @@ void ThemeStyle::drawControl(ControlElement element, const QStyleOption* option,
         return QProxyStyle::drawControl(CE_CheckBoxLabel, &part, painter, widget);
     } else if (element == CE_PushButton && themed_button(widget)) {
         const bool enabled = option->state & State_Enabled;
-        const QColor& fill = !enabled                            ? kButtonDisabled
-                             : (option->state & State_MouseOver) ? kButtonHover
+        const QColor& fill = !enabled                            ? colours().button_disabled
+                             : (option->state & State_MouseOver) ? colours().button_hover
                                                                  : colours().accent;
         painter->fillRect(option->rect, fill);
         // The text alone, in ButtonText: no bevel, and no frame for the focus.
