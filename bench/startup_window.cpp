@@ -9,6 +9,7 @@
 
 #include "close_when_painted.h"
 #include "ui/app.h"
+#include "ui/font_preload.h"
 #include "ui/job_link.h"
 
 namespace {
@@ -30,8 +31,11 @@ int main(int argc, char* argv[]) {
     step("main");
     int status = 0;
     {
+        tarvo::FontPreload fonts;
         QApplication application(argc, argv);
         step("QApplication");
+        fonts.wait();
+        step("font configuration loaded");
         tarvo::App app;
         step("App built");
         tarvo::bench::CloseWhenPainted closer(&app, step);

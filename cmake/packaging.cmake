@@ -19,10 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER Alvenna)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links come from dpkg-shlibdeps. The rest it needs at run time without
-# linking them: the encoder it starts, and Qt's SVG plugins, which draw the window icon and the
-# check marks.
+# linking them: the encoder it starts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 
 include(CPack)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   qt6-base-dev ffmpeg cmake g++ libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils libqt6svg6
+  xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils libfontconfig-dev
   dpkg-dev file appstream
 )
 

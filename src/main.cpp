@@ -1,12 +1,15 @@
 #include <QApplication>
 
 #include "ui/app.h"
+#include "ui/font_preload.h"
 #include "ui/job_link.h"
 
 int main(int argc, char* argv[]) {
+    tarvo::FontPreload fonts;
     QApplication application(argc, argv);
     // Lets a Wayland desktop match the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
+    fonts.wait();
     tarvo::App app;
     app.show();
     // Closing the window stops a running job; the program ends once it has wound down.

@@ -2,7 +2,7 @@
 # Builds tarvo-studio.exe for 64-bit Windows on Debian 12 and packs it with what it needs
 # into build/windows/tarvo-studio-windows-x64.zip.
 #
-# The first run cross-builds Debian's own Qt 6 (qt6-base and qt6-svg source packages, the
+# The first run cross-builds Debian's own Qt 6 (the qt6-base source package, the
 # same version as the host's Qt, whose moc, rcc and uic the cross build uses) into
 # ${XDG_CACHE_HOME:-$HOME/.cache}/tarvo-studio/windows/qt; later runs reuse it.
 #
@@ -100,25 +100,6 @@ build_qt() {
   touch "$qt_prefix/.complete"
 }
 
-# Qt's SVG module (the check box tick and the window icon as drawn vectors). The program
-# falls back to its PNG renderings where Qt has no SVG support, so a Qt without it is still
-# usable, and a later run tries again.
-build_qt_svg() {
-  [ -f "$qt_prefix/.svg-complete" ] && return
-  local svg_version svg_src="$cache/src/qtsvg" svg_build="$cache/build/qtsvg"
-  svg_version=$(dpkg-query -W -f='${Version}' libqt6svg6 2>/dev/null || true)
-  if [ ! -d "$svg_src" ] && ! fetch_source qt6-svg "$svg_version" "$svg_src"; then
-    echo "warning: the qt6-svg source package could not be fetched; building without Qt SVG" >&2
-    return
-  fi
-  mkdir -p "$svg_build"
-  time_step "qtsvg configure" "$cache/qtsvg-configure.log" "$qt_prefix/bin/qt-cmake" -G Ninja -S "$svg_src" -B "$svg_build" \
-    -Wno-dev -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-  time_step "qtsvg build" "$cache/qtsvg-build.log" ninja -C "$svg_build" -j"$qt_jobs"
-  time_step "qtsvg install" "$cache/qtsvg-install.log" ninja -C "$svg_build" install
-  touch "$qt_prefix/.svg-complete"
-}
-
 # Qt's offscreen and minimal platforms on Windows read fonts only from the Qt's own lib/fonts
 # (no longer shipped with Qt); without any, every letter is a 12-pixel box and a window laid
 # out in text widths comes out far too wide. Headless runs against this Qt get DejaVu there.
@@ -133,7 +114,6 @@ add_qt_fonts() {
 exec 9>"$cache/.qt.lock"
 flock 9
 build_qt
-build_qt_svg
 add_qt_fonts
 flock -u 9
 [ $qt_only -eq 1 ] && exit 0
@@ -149,9 +129,7 @@ stage="$out/tarvo-studio"
 rm -rf "$stage"
 mkdir -p "$stage"
 cp "$build/src/tarvo-studio.exe" "$stage/"
-for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qsvg.dll \
-              iconengines/qsvgicon.dll; do
-  [ -f "$qt_prefix/plugins/$plugin" ] || continue  # the SVG ones come only with Qt SVG
+for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
   mkdir -p "$stage/$(dirname "$plugin")"
   cp "$qt_prefix/plugins/$plugin" "$stage/$plugin"
 done

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
+#include <QPixmap>
 #include <QWidget>
 
 #include "ui/app.h"
@@ -18,24 +19,20 @@ QString pick_family(const QString& wanted, const QString& fallback) {
     return QFontDatabase::families().contains(wanted) ? wanted : fallback;
 }
 
-// Asked of the one plugin that claims the suffix: listing every supported format would load
-// every image plugin Qt has, and their libraries, at start-up.
-bool qt_reads_svg() {
-    static const bool reads = QImageReader(QLatin1String(ICON_RESOURCE)).canRead();
-    return reads;
-}
-
 }  // namespace
 
 void set_style_name(QWidget* widget, const char* style) { widget->setProperty("tvStyle", style); }
 
 QColor colour_of(std::string_view hex) { return QColor(to_qstring(hex)); }
 
+// Read as PNG without probing: asking what an image is instantiates every image plugin Qt
+// has, and rendering the SVG would load Qt's SVG module, each more than decoding these.
 QIcon program_icon() {
-    if (qt_reads_svg()) return QIcon(QString::fromLatin1(ICON_RESOURCE));
     QIcon icon;
     for (const int size : ICON_PNG_SIZES) {
-        icon.addFile(QStringLiteral(":/tarvo/tarvo-studio-%1.png").arg(size), QSize(size, size));
+        QImageReader reader(QStringLiteral(":/tarvo/tarvo-studio-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

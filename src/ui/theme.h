@@ -19,13 +19,12 @@ inline constexpr const char* STYLE_STATUS = "Status";
 // A default label in the warning colour.
 inline constexpr const char* STYLE_WARN = "Warn";
 
-// The program's icon, compiled into the program.
-inline constexpr const char* ICON_RESOURCE = ":/tarvo/tarvo-studio.svg";
-// Its PNG renderings (scripts/render_images.sh), for a Qt that cannot read SVG.
-inline constexpr int ICON_PNG_SIZES[] = {16, 32, 48, 128, 256};
+// The program's icon, compiled into the program: PNG renderings of the installed SVG
+// (scripts/render_images.sh). Small sizes only: on X11 the window hands every one of them to
+// the window manager, pixel by pixel, as it is shown.
+inline constexpr int ICON_PNG_SIZES[] = {16, 32, 48, 128};
 
-// The window's icon: the SVG where Qt reads SVG, else the PNG renderings, so that a Qt built
-// without its SVG module still shows it.
+// The window's icon.
 QIcon program_icon();
 
 void set_style_name(QWidget* widget, const char* style);

@@ -36,7 +36,6 @@ program=$root/usr/bin/tarvo-studio
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
 needs() { grep -qx "$1" <<<"$depends" || fail "Depends lacks $1 ($2): $(dpkg-deb -f "$deb" Depends)"; }
 needs ffmpeg "started as ffmpeg and ffprobe"
-needs libqt6svg6 "draws the SVG icon and check marks"
 qt_libs=$(readelf -d "$program" | sed -n 's/.*Shared library: \[\(libQt6[^]]*\)\]/\1/p')
 [ -n "$qt_libs" ] || fail "the program links no Qt library?"
 for lib in $qt_libs; do

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <utility>
 
+#include "ui/font_preload.h"
+
 int main(int argc, char* argv[]) {
     // ctest sets these; test discovery at build time runs the binary without them.
     const std::pair<const char*, const char*> defaults[] = {
@@ -13,7 +15,10 @@ int main(int argc, char* argv[]) {
     for (const auto& [name, value] : defaults) {
         if (!qEnvironmentVariableIsSet(name)) qputenv(name, value);
     }
+    // Started as the program starts.
+    tarvo::FontPreload fonts;
     QApplication application(argc, argv);
+    fonts.wait();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
