@@ -130,6 +130,22 @@ void polish_button(QPushButton* button) {
     button->setPalette(palette);
 }
 
+// The way Qt's own styles show focus: once Tab has moved it in this window, never after a
+// click alone.
+bool shows_keyboard_focus(const QStyleOption& option) {
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+void draw_focus_frame(QPainter* painter, const QRect& around, const QColor& colour) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(colour, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(around.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
 void draw_indicator(const QStyleOption& option, QPainter* painter) {
     const bool enabled = option.state & QStyle::State_Enabled;
     const QColor& frame = !enabled                                   ? colours().indicator_disabled
@@ -231,15 +247,26 @@ void ThemeStyle::drawControl(ControlElement element, const QStyleOption* option,
         part.rect = subElementRect(SE_CheckBoxIndicator, button, widget);
         drawPrimitive(PE_IndicatorCheckBox, &part, painter, widget);
         part.rect = subElementRect(SE_CheckBoxContents, button, widget);
-        return QProxyStyle::drawControl(CE_CheckBoxLabel, &part, painter, widget);
+        QProxyStyle::drawControl(CE_CheckBoxLabel, &part, painter, widget);
+        if (shows_keyboard_focus(*button)) {
+            draw_focus_frame(painter, subElementRect(SE_CheckBoxFocusRect, button, widget),
+                             colours().accent);
+        }
+        return;
     } else if (element == CE_PushButton && themed_button(widget)) {
         const bool enabled = option->state & State_Enabled;
         const QColor& fill = !enabled                            ? colours().button_disabled
                              : (option->state & State_MouseOver) ? colours().button_hover
                                                                  : colours().accent;
         painter->fillRect(option->rect, fill);
-        // The text alone, in ButtonText: no bevel, and no frame for the focus.
-        return QProxyStyle::drawControl(CE_PushButtonLabel, option, painter, widget);
+        // The text alone, in ButtonText, without a bevel; the focus frame lies in the padding.
+        QProxyStyle::drawControl(CE_PushButtonLabel, option, painter, widget);
+        if (shows_keyboard_focus(*option)) {
+            constexpr int inset = kButtonPadding / 2;
+            draw_focus_frame(painter, option->rect.adjusted(inset, inset, -inset, -inset),
+                             colours().dark);
+        }
+        return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

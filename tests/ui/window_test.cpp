@@ -36,6 +36,20 @@ QLabel* label_with_text(const App& app, const QString& text) {
     return nullptr;
 }
 
+// A button or check box drawn by the window's style in the given state, without moving a
+// pointer or the focus.
+QImage drawn_as(QWidget* widget, QStyle::ControlElement element, QStyle::State state) {
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    option.text = qobject_cast<QAbstractButton*>(widget)->text();
+    option.state |= state;
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    widget->style()->drawControl(element, &option, &painter, widget);
+    return image;
+}
+
 using WindowTest = UiTest;
 
 TEST_F(WindowTest, OpensWithTitleSizeStatusAndConverterInFront) {
@@ -206,18 +220,6 @@ TEST_F(WindowTest, ACheckBoxIndicatorShowsOnTheDarkBackgroundTickedOrNot) {
 }
 
 TEST_F(WindowTest, ButtonsAndIndicatorsAnswerTheMouse) {
-    // Drawn as the style draws them under the pointer, without moving a pointer.
-    const auto drawn = [](QWidget* widget, QStyle::ControlElement element, bool hovered) {
-        QStyleOptionButton option;
-        option.initFrom(widget);
-        option.text = qobject_cast<QAbstractButton*>(widget)->text();
-        option.state.setFlag(QStyle::State_MouseOver, hovered);
-        QImage image(widget->size(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        widget->style()->drawControl(element, &option, &painter, widget);
-        return image;
-    };
     const struct {
         QWidget* widget;
         QStyle::ControlElement element;
@@ -234,11 +236,57 @@ TEST_F(WindowTest, ButtonsAndIndicatorsAnswerTheMouse) {
     };
     for (const auto& c : cases) {
         const QString name = c.widget->objectName();
-        EXPECT_EQ(drawn(c.widget, c.element, false).pixelColor(c.at), c.resting)
+        EXPECT_EQ(drawn_as(c.widget, c.element, {}).pixelColor(c.at), c.resting)
             << name.toStdString();
-        EXPECT_EQ(drawn(c.widget, c.element, true).pixelColor(c.at), c.hovered)
+        EXPECT_EQ(drawn_as(c.widget, c.element, QStyle::State_MouseOver).pixelColor(c.at),
+                  c.hovered)
             << name.toStdString();
     }
+}
+
+TEST_F(WindowTest, KeyboardFocusIsFramedAndAClickLeavesNoFrame) {
+    QCheckBox* box = app->rowmt_var;
+    QStyleOptionButton box_option;
+    box_option.initFrom(box);
+    box_option.text = box->text();
+    const QRect around_text =
+        box->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &box_option, box);
+    const struct {
+        QWidget* widget;
+        QStyle::ControlElement element;
+        QPoint at;  // a pixel of the focus frame
+        QColor frame;
+    } cases[] = {
+        {app->start_btn,
+         QStyle::CE_PushButton,
+         {4, app->start_btn->height() / 2},
+         hex(COLOR_TEXT_DARK)},
+        {box,
+         QStyle::CE_CheckBox,
+         {around_text.left(), around_text.center().y()},
+         hex(COLOR_ACCENT)},
+    };
+    const QStyle::State keyboard = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    for (const auto& c : cases) {
+        const std::string name = c.widget->objectName().toStdString();
+        EXPECT_EQ(drawn_as(c.widget, c.element, keyboard).pixelColor(c.at), c.frame) << name;
+        EXPECT_NE(drawn_as(c.widget, c.element, QStyle::State_HasFocus).pixelColor(c.at), c.frame)
+            << name;
+        EXPECT_NE(drawn_as(c.widget, c.element, {}).pixelColor(c.at), c.frame) << name;
+    }
+
+    // A click leaves the window without the mark the style reads; a press of Tab sets it.
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    app->input_var->setFocus(Qt::MouseFocusReason);
+    const auto keyboard_mark = [](QWidget* widget) {
+        QStyleOption option;
+        option.initFrom(widget);
+        return static_cast<bool>(option.state & QStyle::State_KeyboardFocusChange);
+    };
+    EXPECT_FALSE(keyboard_mark(app->input_var));
+    QTest::keyClick(app->input_var, Qt::Key_Tab);
+    EXPECT_TRUE(keyboard_mark(QApplication::focusWidget()));
 }
 
 TEST_F(WindowTest, DialogsOverTheWindowKeepThePlainLook) {
