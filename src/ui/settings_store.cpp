@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/number_text.h"
 #include "ui/constants.h"
@@ -119,6 +121,38 @@ bool readable_settings_file(const QString& path) {
     return info.exists() && info.isFile() && info.size() <= kMaxFileBytes;
 }
 
+std::vector<std::pair<const char*, QVariant>> file_entries(const Settings& from) {
+    std::vector<std::pair<const char*, QVariant>> entries;
+    for (const TextField& field : kTextFields) entries.emplace_back(field.key, from.*field.member);
+    for (const SwitchField& field : kSwitchFields) {
+        entries.emplace_back(field.key, from.*field.member);
+    }
+    entries.emplace_back(kSpeedKey, from.speed);
+    if (from.window_size) {
+        entries.emplace_back(kWidthKey, from.window_size->width());
+        entries.emplace_back(kHeightKey, from.window_size->height());
+    }
+    if (from.window_position) {
+        entries.emplace_back(kXKey, from.window_position->x());
+        entries.emplace_back(kYKey, from.window_position->y());
+    }
+    return entries;
+}
+
+// Whether the file already holds exactly these keys with these values (as the text they
+// are stored as), and nothing else: then writing it again would change nothing.
+bool file_holds(const QString& path, const std::vector<std::pair<const char*, QVariant>>& entries) {
+    if (!readable_settings_file(path)) return false;
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) return false;
+    if (file.allKeys().size() != static_cast<qsizetype>(entries.size())) return false;
+    return std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+        const QVariant stored = file.value(QLatin1String(entry.first));
+        return stored.metaType().id() == QMetaType::QString &&
+               stored.toString() == entry.second.toString();
+    });
+}
+
 }  // namespace
 
 QString remembered_settings_file() {
@@ -158,32 +192,22 @@ void read_remembered_settings(Settings& into) {
     if (x && y) into.window_position = QPoint(static_cast<int>(*x), static_cast<int>(*y));
 }
 
+// Every key the file is to hold, with its value, in one place for writing and comparing.
 bool write_remembered_settings(const Settings& from) {
     const QString path = remembered_settings_file();
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return false;
+    const auto entries = file_entries(from);
+    // Most closes change nothing; rewriting would lock, write and flush the file to disk twice.
+    if (file_holds(path, entries)) return true;
     // Rather than have QSettings read it first, an oversized file is simply replaced.
     if (info.exists() && info.size() > kMaxFileBytes && !QFile::remove(path)) return false;
 
     QSettings file(path, QSettings::IniFormat);
     // Whatever else the file held (damage, keys of no use) goes.
     file.clear();
-    for (const TextField& field : kTextFields) {
-        file.setValue(QLatin1String(field.key), from.*field.member);
-    }
-    for (const SwitchField& field : kSwitchFields) {
-        file.setValue(QLatin1String(field.key), from.*field.member);
-    }
-    file.setValue(QLatin1String(kSpeedKey), from.speed);
-    if (from.window_size) {
-        file.setValue(QLatin1String(kWidthKey), from.window_size->width());
-        file.setValue(QLatin1String(kHeightKey), from.window_size->height());
-    }
-    if (from.window_position) {
-        file.setValue(QLatin1String(kXKey), from.window_position->x());
-        file.setValue(QLatin1String(kYKey), from.window_position->y());
-    }
+    for (const auto& [key, value] : entries) file.setValue(QLatin1String(key), value);
     file.sync();
     // A format error only says what the old file was like; the new one has been written.
     return file.status() != QSettings::AccessError;

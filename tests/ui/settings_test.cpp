@@ -215,6 +215,40 @@ TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueG
     }
 }
 
+TEST_F(RememberedSettingsTest, ACloseThatChangesNothingLeavesTheFileAsItWas) {
+    reopen();
+    const auto read_file = [&] {
+        std::ifstream in(settings_file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string written = read_file();
+    ASSERT_FALSE(written.empty());
+    const struct {
+        const char* what;
+        std::string content;  // the file the window opens with
+        bool rewritten;
+    } cases[] = {
+        {"what the window wrote", written, false},
+        {"a key of no use beside it", written + "[old]\nkey=value\n", true},
+        {"a value that does not read", written + "[form]\nspeed=banana\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(settings_file(), c.content);
+        // A mark no write by the window would keep: the file's inode.
+        const auto marked = fs::last_write_time(settings_file());
+        const fs::path mark = settings_file().string() + ".mark";
+        fs::create_hard_link(settings_file(), mark);
+        reopen();
+        EXPECT_EQ(fs::equivalent(settings_file(), mark), !c.rewritten);
+        EXPECT_EQ(read_file(), c.rewritten ? written : c.content);
+        if (!c.rewritten) {
+            EXPECT_EQ(fs::last_write_time(settings_file()), marked);
+        }
+        fs::remove(mark);
+    }
+}
+
 TEST_F(RememberedSettingsTest, ASettingsPathThatIsNoFileIsLeftAlone) {
     // A folder, and a pipe that would block any reader: the window opens with the defaults
     // and its close writes nothing over them.
