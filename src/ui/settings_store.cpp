@@ -121,6 +121,7 @@ bool readable_settings_file(const QString& path) {
     return info.exists() && info.isFile() && info.size() <= kMaxFileBytes;
 }
 
+// Every key the file is to hold, with its value, in one place for writing and comparing.
 std::vector<std::pair<const char*, QVariant>> file_entries(const Settings& from) {
     std::vector<std::pair<const char*, QVariant>> entries;
     for (const TextField& field : kTextFields) entries.emplace_back(field.key, from.*field.member);
@@ -192,7 +193,6 @@ void read_remembered_settings(Settings& into) {
     if (x && y) into.window_position = QPoint(static_cast<int>(*x), static_cast<int>(*y));
 }
 
-// Every key the file is to hold, with its value, in one place for writing and comparing.
 bool write_remembered_settings(const Settings& from) {
     const QString path = remembered_settings_file();
     if (path.isEmpty()) return false;
