@@ -45,9 +45,9 @@ const Colours& colours() {
     return theme;
 }
 
-bool has_style(const QWidget* widget, const char* style) {
-    return widget->property("tvStyle").toByteArray() == style;
-}
+QByteArray style_of(const QWidget* widget) { return widget->property("tvStyle").toByteArray(); }
+
+bool has_style(const QWidget* widget, const char* style) { return style_of(widget) == style; }
 
 bool is_main_frame(const QWidget* widget) {
     return qobject_cast<const QFrame*>(widget) && !qobject_cast<const QLabel*>(widget) &&
@@ -86,7 +86,8 @@ void set_colours(QWidget* widget, const QColor& background, const QColor& text) 
 }
 
 void polish_label(QLabel* label) {
-    if (has_style(label, STYLE_STATUS)) {
+    const QByteArray style = style_of(label);
+    if (style == STYLE_STATUS) {
         label->setFont(theme_font(9, true));
         set_colours(label, colours().accent, colours().dark);
         label->setContentsMargins(kStatusSideRoom, kStatusPadding, kStatusSideRoom, kStatusPadding);
@@ -95,16 +96,16 @@ void polish_label(QLabel* label) {
     if (!in_main_frame(label)) return;
     const QColor* text = &colours().light;
     QFont font = theme_font(10);
-    if (has_style(label, STYLE_TITLE)) {
+    if (style == STYLE_TITLE) {
         font = theme_font(18, true);
         text = &colours().accent;
-    } else if (has_style(label, STYLE_SUB)) {
+    } else if (style == STYLE_SUB) {
         font = theme_font(11);
         text = &colours().accent;
-    } else if (has_style(label, STYLE_SMALL)) {
+    } else if (style == STYLE_SMALL) {
         font = theme_font(9);
         text = &colours().accent;
-    } else if (has_style(label, STYLE_WARN)) {
+    } else if (style == STYLE_WARN) {
         text = &colours().warn;
     }
     label->setFont(font);

@@ -29,8 +29,8 @@ QColor hex(std::string_view text) {
     return QColor(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-QLabel* label_with_text(const App& app, const QString& text) {
-    for (QLabel* label : app.findChildren<QLabel*>()) {
+QLabel* label_with_text(const QWidget& root, const QString& text) {
+    for (QLabel* label : root.findChildren<QLabel*>()) {
         if (label->text() == text) return label;
     }
     return nullptr;
@@ -38,10 +38,15 @@ QLabel* label_with_text(const App& app, const QString& text) {
 
 // A button or check box drawn by the window's style in the given state, without moving a
 // pointer or the focus.
-QImage drawn_as(QWidget* widget, QStyle::ControlElement element, QStyle::State state) {
+QStyleOptionButton button_option(QWidget* widget) {
     QStyleOptionButton option;
     option.initFrom(widget);
     option.text = qobject_cast<QAbstractButton*>(widget)->text();
+    return option;
+}
+
+QImage drawn_as(QWidget* widget, QStyle::ControlElement element, QStyle::State state) {
+    QStyleOptionButton option = button_option(widget);
     option.state |= state;
     QImage image(widget->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -246,9 +251,7 @@ TEST_F(WindowTest, ButtonsAndIndicatorsAnswerTheMouse) {
 
 TEST_F(WindowTest, KeyboardFocusIsFramedAndAClickLeavesNoFrame) {
     QCheckBox* box = app->rowmt_var;
-    QStyleOptionButton box_option;
-    box_option.initFrom(box);
-    box_option.text = box->text();
+    const QStyleOptionButton box_option = button_option(box);
     const QRect around_text =
         box->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &box_option, box);
     const struct {
@@ -295,10 +298,7 @@ TEST_F(WindowTest, DialogsOverTheWindowKeepThePlainLook) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Done"), QStringLiteral("Finished"),
                     QMessageBox::Ok, app->tab_convert);
     box.ensurePolished();
-    QLabel* text = nullptr;
-    for (QLabel* label : box.findChildren<QLabel*>()) {
-        if (label->text() == QStringLiteral("Finished")) text = label;
-    }
+    QLabel* text = label_with_text(box, QStringLiteral("Finished"));
     ASSERT_NE(text, nullptr);
     text->ensurePolished();
     EXPECT_EQ(text->font().pointSize(), 9);
