@@ -61,7 +61,8 @@ std::int64_t frame_millisecond(const ClipTiming& timing, double seconds) {
     // A hair of slack, so that 0.29 (0.28999...) is not taken for the time before it.
     constexpr double slack = 1e-6;
     double start = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timing.duration);
-    if (timing.frame_rate) {
+    // A rate so high that the clip's frame count overflows leaves no frame to snap to.
+    if (timing.frame_rate && std::isfinite(timing.duration * *timing.frame_rate)) {
         const double rate = *timing.frame_rate;
         const double last = std::max(0.0, std::ceil(timing.duration * rate - slack) - 1);
         start = std::min(std::floor(start * rate + slack), last) / rate;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,7 @@ TEST(ClockTime, ReadsAndWritesTimes) {
     EXPECT_EQ(clock_text(3723.0), "1:02:03");
     EXPECT_EQ(clock_text(-5.0), "0:00");
     EXPECT_EQ(clock_text(1e300), "100000:00:00");
+    EXPECT_EQ(clock_text(std::numeric_limits<double>::quiet_NaN()), "0:00");
 }
 
 // Feeds what a real ffmpeg prints for the given passes, as the job would log it, and

@@ -95,6 +95,9 @@ TEST(FrameGrab, AWantedTimeGoesToTheStartOfTheFrameShowing) {
     const ClipTiming ten_fps{1.0, 10.0, std::nullopt};
     const ClipTiming ntsc{5.505, 30000.0 / 1001, std::nullopt};
     const ClipTiming unknown_rate{2.5, std::nullopt, std::nullopt};
+    // Rates no real clip has, which the probe's answer can still name ("1e308", "1/1e-320").
+    const ClipTiming absurd_rate{2.0, 1e308, std::nullopt};
+    const ClipTiming endless_rate{0.0, std::numeric_limits<double>::infinity(), std::nullopt};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const ClipTiming& timing;
@@ -115,6 +118,9 @@ TEST(FrameGrab, AWantedTimeGoesToTheStartOfTheFrameShowing) {
         {ntsc, 5.505, 5472},
         {unknown_rate, 1.2345, 1234},
         {unknown_rate, 9.0, 2500},
+        {absurd_rate, 0.5, 500},
+        {absurd_rate, 2.0, 2000},
+        {endless_rate, 0.0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frame_millisecond(c.timing, c.seconds), c.ms) << c.seconds;
