@@ -32,8 +32,16 @@ std::optional<std::string> scale_filter(const EncodeSettings& settings) {
 
 std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
                                       const std::filesystem::path& input_path) {
-    return temp_dir /
-           path_from_utf8("tarvo_pass_" + whole_text(seconds) + "_" + utf8_of(input_path.stem()));
+    std::string name = "tarvo_pass_" + whole_text(seconds) + "_" + utf8_of(input_path.stem());
+    // ffmpeg names its statistics file after the prefix with "-0.log" added, and a file name
+    // holds 255 bytes at most: a clip with a long name would fail in pass 1 with "Cannot
+    // write log file". The stem is cut, at the start of a character, only where that happens.
+    if (name.size() > pass_log_name_bytes) {
+        std::size_t cut = pass_log_name_bytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return temp_dir / path_from_utf8(name);
 }
 
 std::optional<std::string> alpha_input_decoder(const VideoStreamInfo& info) {

@@ -231,6 +231,13 @@ TEST(PassLogPrefix, IsTheTempDirJoinedWithSecondsAndStem) {
         {"/clips/noext", "tarvo_pass_1700000000_noext"},
         {"/clips/a[1]*?.mov", "tarvo_pass_1700000000_a[1]*?"},
         {"-x.mov", "tarvo_pass_1700000000_-x"},
+        // Up to 240 bytes the name is whole; beyond, the stem is cut, never inside a character.
+        {"/clips/" + std::string(218, 'x') + ".mov",
+         "tarvo_pass_1700000000_" + std::string(218, 'x')},
+        {"/clips/" + std::string(250, 'x') + ".mov",
+         "tarvo_pass_1700000000_" + std::string(218, 'x')},
+        {path_from_utf8("/clips/" + test::repeated("\u6f22", 80) + ".mov"),
+         "tarvo_pass_1700000000_" + test::repeated("\u6f22", 72)},
     };
     for (const auto& c : cases) {
         const std::filesystem::path p = pass_log_prefix("/tmp", seconds, c.input);

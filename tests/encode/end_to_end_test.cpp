@@ -78,6 +78,16 @@ TEST_F(RealEncode, TwoPassesKeepAlphaAndLeaveNoStatistics) {
     EXPECT_EQ(temp_entries(), 0u);
 }
 
+TEST_F(RealEncode, TwoPassesTakeAClipWhoseNameFillsAFileName) {
+    // 240 bytes of stem: the statistics file named after it in full would not fit.
+    const fs::path long_named = work_ / (test::repeated("\u6f22", 80) + ".mkv");
+    fs::copy_file(input_, long_named);
+    const fs::path out = work_ / "long.webm";
+    ASSERT_TRUE(encode(long_named, out, true)) << testing::PrintToString(log_.lines());
+    expect_alpha_webm(out);
+    EXPECT_EQ(temp_entries(), 0u);
+}
+
 TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
     const fs::path first = work_ / "first.webm";
     ASSERT_TRUE(encode(input_, first, false));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_platform.h"
@@ -104,5 +105,8 @@ std::string read_file(const std::filesystem::path& file);
 
 // The names of the entries of `folder`.
 std::set<std::string> names_in(const std::filesystem::path& folder);
+
+// `text` written `times` times over, for names that fill a file name.
+std::string repeated(std::string_view text, int times);
 
 }  // namespace tarvo::test
