@@ -1,5 +1,7 @@
 #include "encode/command_lines.h"
 
+#include <cstddef>
+
 #include "core/number_text.h"
 #include "core/path_text.h"
 #include "core/platform.h"
@@ -36,8 +38,10 @@ std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std
     // ffmpeg names its statistics file after the prefix with "-0.log" added, and a file name
     // holds 255 bytes at most: a clip with a long name would fail in pass 1 with "Cannot
     // write log file". The stem is cut, at the start of a character, only where that happens.
-    if (name.size() > pass_log_name_bytes) {
-        std::size_t cut = pass_log_name_bytes;
+    // 255 bytes less room for ffmpeg's "-{n}.log".
+    constexpr std::size_t name_bytes = 240;
+    if (name.size() > name_bytes) {
+        std::size_t cut = name_bytes;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
         name.resize(cut);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,11 +27,8 @@ std::string tool_path_text(const std::filesystem::path& path);
 // "scale={w}:{h}" when the settings ask for a frame size, nothing otherwise.
 std::optional<std::string> scale_filter(const EncodeSettings& settings);
 
-// The longest the prefix's own name may be: 255 bytes less room for ffmpeg's "-{n}.log".
-inline constexpr std::size_t pass_log_name_bytes = 240;
-
 // `temp_dir` joined with "tarvo_pass_{seconds}_{stem of input_path}", the stem cut short so
-// that the name holds at most pass_log_name_bytes bytes.
+// that the name holds at most 240 bytes.
 std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
                                       const std::filesystem::path& input_path);
 

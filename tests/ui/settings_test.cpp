@@ -217,11 +217,7 @@ TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueG
 
 TEST_F(RememberedSettingsTest, ACloseThatChangesNothingLeavesTheFileAsItWas) {
     reopen();
-    const auto read_file = [&] {
-        std::ifstream in(settings_file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string written = read_file();
+    const std::string written = read_file(settings_file());
     ASSERT_FALSE(written.empty());
     const struct {
         const char* what;
@@ -241,7 +237,7 @@ TEST_F(RememberedSettingsTest, ACloseThatChangesNothingLeavesTheFileAsItWas) {
         fs::create_hard_link(settings_file(), mark);
         reopen();
         EXPECT_EQ(fs::equivalent(settings_file(), mark), !c.rewritten);
-        EXPECT_EQ(read_file(), c.rewritten ? written : c.content);
+        EXPECT_EQ(read_file(settings_file()), c.rewritten ? written : c.content);
         if (!c.rewritten) {
             EXPECT_EQ(fs::last_write_time(settings_file()), marked);
         }
