@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <thread>
 
 #include "core/line_splitter.h"
+#include "core/number_text.h"
 #include "core/platform.h"
 
 extern char** environ;
@@ -225,7 +225,7 @@ ExitStatus ChildProcess::wait() {
 bool ChildProcess::wait_for(double seconds) {
     // Converting a limit beyond the clock's range (or NaN) to clock ticks is undefined; a
     // billion seconds is no limit in practice, and NaN or a negative limit means no waiting.
-    const double limit = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 1e9);
+    const double limit = clamped(seconds, 0.0, 1e9);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(limit));

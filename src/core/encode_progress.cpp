@@ -58,9 +58,7 @@ std::optional<double> parse_clock_time(std::string_view text) {
 }
 
 std::string clock_text(double seconds) {
-    // NaN passes std::clamp as it is, and llround turns it into a huge negative count.
-    const double shown = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 3.6e8);
-    const auto total = static_cast<long long>(std::llround(shown));
+    const auto total = static_cast<long long>(std::llround(clamped(seconds, 0.0, 3.6e8)));
     const long long h = total / 3600;
     const long long m = (total / 60) % 60;
     const long long s = total % 60;

@@ -188,6 +188,10 @@ std::string float_text(double value) {
     return sign + out;
 }
 
+double clamped(double value, double low, double high) {
+    return std::isnan(value) ? low : std::clamp(value, low, high);
+}
+
 std::string fixed_text(double value, int decimals) {
     if (!std::isfinite(value)) return float_text(value);
     // Large enough for the 309 integer digits of the largest double plus the decimals.

@@ -21,6 +21,9 @@ std::optional<std::int64_t> parse_whole(std::string_view text);
 // (either side may be empty, not both), optional exponent. Surrounding white space ignored.
 std::optional<double> parse_decimal(std::string_view text);
 
+// `value` within [low, high]; NaN, which std::clamp lets through, counts as `low`.
+double clamped(double value, double low, double high);
+
 // Value text: the way numbers and switches are written into messages and fields.
 std::string whole_text(std::int64_t value);
 // Shortest text that reads back as the same double, always with a fractional part,

@@ -60,11 +60,12 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
 std::int64_t frame_millisecond(const ClipTiming& timing, double seconds) {
     // A hair of slack, so that 0.29 (0.28999...) is not taken for the time before it.
     constexpr double slack = 1e-6;
-    double start = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, timing.duration);
+    double start = clamped(seconds, 0.0, timing.duration);
+    const double rate = timing.frame_rate.value_or(0.0);
+    const double frames = timing.duration * rate;
     // A rate so high that the clip's frame count overflows leaves no frame to snap to.
-    if (timing.frame_rate && std::isfinite(timing.duration * *timing.frame_rate)) {
-        const double rate = *timing.frame_rate;
-        const double last = std::max(0.0, std::ceil(timing.duration * rate - slack) - 1);
+    if (timing.frame_rate && std::isfinite(frames)) {
+        const double last = std::max(0.0, std::ceil(frames - slack) - 1);
         start = std::min(std::floor(start * rate + slack), last) / rate;
     }
     return static_cast<std::int64_t>(std::floor(start * 1000 + slack));

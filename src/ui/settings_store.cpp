@@ -116,8 +116,7 @@ std::optional<std::int64_t> whole_value(const QSettings& file, const char* key, 
 
 // A file that cannot be a settings file of ours is not opened at all: a pipe or a device
 // would block the start, a huge file would stall it.
-bool readable_settings_file(const QString& path) {
-    const QFileInfo info(path);
+bool readable_settings_file(const QFileInfo& info) {
     return info.exists() && info.isFile() && info.size() <= kMaxFileBytes;
 }
 
@@ -142,9 +141,10 @@ std::vector<std::pair<const char*, QVariant>> file_entries(const Settings& from)
 
 // Whether the file already holds exactly these keys with these values (as the text they
 // are stored as), and nothing else: then writing it again would change nothing.
-bool file_holds(const QString& path, const std::vector<std::pair<const char*, QVariant>>& entries) {
-    if (!readable_settings_file(path)) return false;
-    const QSettings file(path, QSettings::IniFormat);
+bool file_holds(const QFileInfo& info,
+                const std::vector<std::pair<const char*, QVariant>>& entries) {
+    if (!readable_settings_file(info)) return false;
+    const QSettings file(info.filePath(), QSettings::IniFormat);
     if (file.status() != QSettings::NoError) return false;
     if (file.allKeys().size() != static_cast<qsizetype>(entries.size())) return false;
     return std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
@@ -170,7 +170,7 @@ QString remembered_settings_file() {
 
 void read_remembered_settings(Settings& into) {
     const QString path = remembered_settings_file();
-    if (path.isEmpty() || !readable_settings_file(path)) return;
+    if (path.isEmpty() || !readable_settings_file(QFileInfo(path))) return;
     const QSettings file(path, QSettings::IniFormat);
 
     for (const TextField& field : kTextFields) {
@@ -200,7 +200,7 @@ bool write_remembered_settings(const Settings& from) {
     if (info.exists() && !info.isFile()) return false;
     const auto entries = file_entries(from);
     // Most closes change nothing; rewriting would lock, write and flush the file to disk twice.
-    if (file_holds(path, entries)) return true;
+    if (file_holds(info, entries)) return true;
     // Rather than have QSettings read it first, an oversized file is simply replaced.
     if (info.exists() && info.size() > kMaxFileBytes && !QFile::remove(path)) return false;
 
