@@ -11,6 +11,7 @@
 #include "ui/app.h"
 #include "ui/font_preload.h"
 #include "ui/job_link.h"
+#include "ui/termination_signals.h"
 
 namespace {
 
@@ -38,11 +39,13 @@ int main(int argc, char* argv[]) {
         step("font configuration loaded");
         tarvo::App app;
         step("App built");
+        tarvo::close_on_termination_signals(app);
         tarvo::bench::CloseWhenPainted closer(&app, step);
         app.show();
         step("shown");
         status = tarvo::finish_after_event_loop(QApplication::exec());
         step("event loop left");
+        tarvo::end_as_signalled();
         // STARTUP_TEARDOWN=1: the window and Qt torn down, as the program did before.
         if (!std::getenv("STARTUP_TEARDOWN")) return tarvo::leave_without_teardown(status);
     }

@@ -302,6 +302,26 @@ struct Started {
     DWORD pid;
 };
 
+// One job holds every child, and the system ends the job's processes when its last handle,
+// the program's own, goes: an encoder never outlives a program that was ended from outside
+// (Task Manager, a crash), as it could not outlive a closed window. Where no such job can be
+// made, children simply run on their own, as before.
+HANDLE children_job() {
+    static const HANDLE job = [] {
+        HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
+        if (!made) return HANDLE{};
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                       sizeof limits)) {
+            ::CloseHandle(made);
+            return HANDLE{};
+        }
+        return made;
+    }();
+    return job;
+}
+
 Started spawn(const std::vector<std::string>& argv, Streams streams) {
     if (argv.empty()) throw_start_error(ERROR_FILE_NOT_FOUND, "");
     const std::wstring application = resolve_program(argv.front());
@@ -324,7 +344,9 @@ Started spawn(const std::vector<std::string>& argv, Streams streams) {
     info.StartupInfo.hStdInput = streams.in;
     info.StartupInfo.hStdOutput = streams.out;
     info.StartupInfo.hStdError = streams.err;
-    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+    const HANDLE job = children_job();
+    // Started held, so that it is in the job before it can start anything of its own.
+    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (job ? CREATE_SUSPENDED : 0);
     if (list.get()) {
         info.lpAttributeList = list.get();
         flags |= EXTENDED_STARTUPINFO_PRESENT;
@@ -343,6 +365,12 @@ Started spawn(const std::vector<std::string>& argv, Streams streams) {
     }
     for (HANDLE h : inherited) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
     if (!ok) throw_start_error(err, argv.front());
+    // A program that already runs in a job that allows no other (before Windows 8) cannot
+    // hand its children to one; they then run as children always have.
+    if (job) {
+        ::AssignProcessToJobObject(job, pi.hProcess);
+        ::ResumeThread(pi.hThread);
+    }
     ::CloseHandle(pi.hThread);
     return {Handle(pi.hProcess), pi.dwProcessId};
 }

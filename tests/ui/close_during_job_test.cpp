@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@ struct ClosePhase {
     const char* name;
     const char* close_at;  // the log text after which the window is closed
     const char* hanging;   // the stand-in variable that keeps that pass running
+    int request = 0;       // a signal that asks the program to end, in place of the close
 };
 void PrintTo(const ClosePhase& c, std::ostream* os) { *os << c.name; }
 
@@ -27,7 +29,9 @@ class CloseDuringJob : public testing::TestWithParam<ClosePhase> {};
 
 // Closing the window while ffmpeg runs stops it: an encoder deaf to the polite request is
 // killed a second later, the unfinished output and the statistics go, the earlier file stays,
-// and the program ends with status 0, in a process of its own as a real close would.
+// the settings are kept, and the program ends with status 0, in a process of its own as a
+// real close would. The system's request to end (a logout, `kill`, Ctrl+C) is taken the same
+// way, and the program then ends by that signal.
 TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     const ClosePhase& c = GetParam();
     TempDir dir;
@@ -47,9 +51,11 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     fs::create_directory(out);
     std::ofstream(out / "output.webm") << "the earlier file";
 
-    const CapturedRun run = run_captured(
-        {TARVO_CLOSE_DURING_JOB, utf8_of(clip), utf8_of(out), std::string(c.close_at)});
-    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> argv = {TARVO_CLOSE_DURING_JOB, utf8_of(clip), utf8_of(out),
+                                     std::string(c.close_at)};
+    if (c.request != 0) argv.push_back(std::to_string(c.request));
+    const CapturedRun run = run_captured(argv);
+    EXPECT_EQ(run.status, -c.request) << run.out << run.err;
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.out, ended, std::regex("ended (\\d+) ms after the close")))
         << run.out << run.err;
@@ -68,6 +74,11 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     for (const std::string& name : names_in(tmp.path())) {
         EXPECT_FALSE(name.starts_with("tarvo_pass_")) << name << " was left";
     }
+    bool settings_kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp / "config")) {
+        settings_kept = settings_kept || (entry.is_regular_file() && entry.file_size() > 0);
+    }
+    EXPECT_TRUE(settings_kept);
     EXPECT_EQ(run.err.find("ERROR: AddressSanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
 }
@@ -76,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(Phases, CloseDuringJob,
                          testing::Values(ClosePhase{"pass_one", "-pass 1", "FAKE_MODE_PASS1"},
                                          ClosePhase{"pass_two", "-pass 2", "FAKE_MODE_PASS2"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CloseDuringJob,
+    testing::Values(ClosePhase{"terminate_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGTERM},
+                    ClosePhase{"interrupt_in_pass_one", "-pass 1", "FAKE_MODE_PASS1", SIGINT},
+                    ClosePhase{"hang_up_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGHUP}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace tarvo::test

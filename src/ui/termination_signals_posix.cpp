@@ -1,0 +1,74 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "ui/termination_signals.h"
+
+namespace tarvo {
+namespace {
+
+constexpr int kRequests[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The handler may run on any thread, at any moment: all it does is note the signal and
+// wake the window's thread through a pipe, which is all a handler may safely do.
+int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t received = 0;
+
+extern "C" void on_request(int number) {
+    const int saved_errno = errno;
+    received = number;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+}  // namespace
+
+void close_on_termination_signals(QWidget& window) {
+    // Without the pipe the signals keep their default: the program ends at once, as it would
+    // have anyway.
+    if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(wake_pipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+        char drained[64];
+        while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+        }
+        notifier->setEnabled(false);
+        window.close();
+        // Also ends the loop of a dialog that is open; exit, unlike quit, cannot be refused.
+        QCoreApplication::exit(0);
+    });
+
+    struct sigaction request {};
+    request.sa_handler = on_request;
+    sigemptyset(&request.sa_mask);
+    // Restarted calls spare the workers' reads and waits an EINTR; the handler resets itself,
+    // so a second request takes the default and ends the program at once.
+    request.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int number : kRequests) {
+        struct sigaction before {};
+        if (::sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &request, nullptr);
+    }
+}
+
+void end_as_signalled() {
+    const int number = received;
+    if (number == 0) return;
+    std::fflush(nullptr);
+    std::signal(number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, number);
+    ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+    std::raise(number);
+}
+
+}  // namespace tarvo
