@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include "ui/termination_signals.h"
 
@@ -16,14 +18,20 @@ namespace {
 
 constexpr int kRequests[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The handler may run on any thread, at any moment: all it does is note the signal and
-// wake the window's thread through a pipe, which is all a handler may safely do.
+// The handler may run on any thread, at any moment: it notes the signal, puts the defaults
+// back and wakes the window's thread through a pipe, all of them calls a handler may make.
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t received = 0;
+// Which of kRequests the program handles: those it was not started ignoring.
+bool handled[std::size(kRequests)] = {};
 
 extern "C" void on_request(int number) {
     const int saved_errno = errno;
     received = number;
+    // A second request, of any of the kinds, takes the default and ends the program at once.
+    for (std::size_t i = 0; i < std::size(kRequests); ++i) {
+        if (handled[i]) std::signal(kRequests[i], SIG_DFL);
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_pipe[1], &byte, 1);
     errno = saved_errno;
@@ -49,13 +57,16 @@ void close_on_termination_signals(QWidget& window) {
     struct sigaction request {};
     request.sa_handler = on_request;
     sigemptyset(&request.sa_mask);
-    // Restarted calls spare the workers' reads and waits an EINTR; the handler resets itself,
-    // so a second request takes the default and ends the program at once.
-    request.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int number : kRequests) {
+    // Restarted calls spare the workers' reads and waits an EINTR.
+    request.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kRequests); ++i) {
         struct sigaction before {};
-        if (::sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
-        ::sigaction(number, &request, nullptr);
+        if (::sigaction(kRequests[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        // Marked first: the handler may run as soon as it is in place.
+        handled[i] = true;
+        handled[i] = ::sigaction(kRequests[i], &request, nullptr) == 0;
     }
 }
 
