@@ -75,7 +75,8 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
         EXPECT_FALSE(name.starts_with("tarvo_pass_")) << name << " was left";
     }
     bool settings_kept = false;
-    for (const auto& entry : fs::recursive_directory_iterator(tmp / "config")) {
+    std::error_code no_folder;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp / "config", no_folder)) {
         settings_kept = settings_kept || (entry.is_regular_file() && entry.file_size() > 0);
     }
     EXPECT_TRUE(settings_kept);
