@@ -64,9 +64,10 @@ void close_on_termination_signals(QWidget& window) {
         if (::sigaction(kRequests[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
             continue;
         }
-        // Marked first: the handler may run as soon as it is in place.
+        // Marked first: the handler may run as soon as it is in place. Should it not take,
+        // the default it would put back is what the signal has anyway.
         handled[i] = true;
-        handled[i] = ::sigaction(kRequests[i], &request, nullptr) == 0;
+        ::sigaction(kRequests[i], &request, nullptr);
     }
 }
 
@@ -74,11 +75,7 @@ void end_as_signalled() {
     const int number = received;
     if (number == 0) return;
     std::fflush(nullptr);
-    std::signal(number, SIG_DFL);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, number);
-    ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+    // The handler has put the default back.
     std::raise(number);
 }
 

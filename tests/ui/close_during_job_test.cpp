@@ -11,6 +11,8 @@
 #include "core/child_process.h"
 #include "core/path_text.h"
 #include "test_support.h"
+#include "ui/qt_text.h"
+#include "ui/settings_store.h"
 
 namespace tarvo::test {
 namespace {
@@ -74,12 +76,8 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     for (const std::string& name : names_in(tmp.path())) {
         EXPECT_FALSE(name.starts_with("tarvo_pass_")) << name << " was left";
     }
-    bool settings_kept = false;
-    std::error_code no_folder;
-    for (const auto& entry : fs::recursive_directory_iterator(tmp / "config", no_folder)) {
-        settings_kept = settings_kept || (entry.is_regular_file() && entry.file_size() > 0);
-    }
-    EXPECT_TRUE(settings_kept);
+    EXPECT_FALSE(read_file(path_from_utf8(to_utf8(remembered_settings_file()))).empty())
+        << "the settings were not kept";
     EXPECT_EQ(run.err.find("ERROR: AddressSanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
 }
