@@ -44,6 +44,11 @@ using ProcessId = std::int64_t;
 // called from any thread at any time: the child is signalled only while it has not
 // been reaped (on Windows, only through the process handle this object holds open), so a
 // process number the system has handed on is never reached.
+//
+// A child does not outlive a program ended from outside or by a crash: on Linux the system
+// kills it once the thread that started it has ended, so a child is waited for on the
+// thread that started it; on Windows every child is in a job that ends with the program.
+// This holds for run_captured and the others below too.
 class ChildProcess {
   public:
     enum class Output {

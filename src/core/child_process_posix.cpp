@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "core/line_splitter.h"
@@ -80,39 +84,6 @@ struct Streams {
     int err;
 };
 
-pid_t spawn(const std::vector<std::string>& argv, Streams streams) {
-    if (argv.empty() || argv.front().empty()) throw_start_error(ENOENT, "");
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, streams.in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, streams.out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, streams.err, STDERR_FILENO);
-
-    // The child starts with default signal handling and nothing blocked, whatever the
-    // calling thread has set up (an ignored SIGPIPE, a blocked SIGTERM).
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw_start_error(rc, argv.front());
-    return pid;
-}
-
 ExitStatus decode_status(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return -WTERMSIG(raw);
@@ -127,6 +98,136 @@ ExitStatus reap(pid_t pid) {
         r = ::waitpid(pid, &raw, 0);
     } while (r < 0 && errno == EINTR);
     return r == pid ? decode_status(raw) : -1;
+}
+
+// The files execvp would try for `name`, in its order: the name itself when it holds a
+// slash, otherwise the name in each folder of PATH (an empty entry is the current folder).
+std::vector<std::string> exec_candidates(const std::string& name) {
+    if (name.find('/') != std::string::npos) return {name};
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> candidates;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = std::min(folders.find(':', from), folders.size());
+        const std::string_view folder = folders.substr(from, colon - from);
+        candidates.push_back((folder.empty() ? std::string(".") : std::string(folder)) + "/" +
+                             name);
+        if (colon == folders.size()) break;
+        from = colon + 1;
+    }
+    return candidates;
+}
+
+// Everything the child needs between its start and its exec, made beforehand: the child
+// may only make system calls (it shares the memory of a program with threads).
+struct ChildStart {
+    char* const* argv;
+    const char* const* candidates;
+    std::size_t candidate_count;
+    Streams streams;
+    int report_fd;  // the child writes its errno here when no exec succeeds
+    pid_t parent;
+};
+
+[[noreturn]] void report_and_exit(int fd, int err) {
+    while (::write(fd, &err, sizeof err) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+[[noreturn]] void become_child(const ChildStart& start) {
+#ifdef __linux__
+    // Nothing of ours runs after a SIGKILL or a crash to end the encoder, so the system
+    // does: the child is killed when the thread that started it ends. Every child is waited
+    // for on the thread that started it, so only a program that died takes its child along.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != start.parent) ::_exit(127);  // the program died before the line above
+#endif
+    // Default handling for every signal, whatever the program has set up (an ignored
+    // SIGPIPE, its own handlers); the child has a table of its own, so ours stays.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &standard, nullptr);
+
+    // A stream that is itself 0, 1 or 2 (a program started with its own closed) is first
+    // moved out of the way, so that no dup2 overwrites one still to be copied.
+    int from[3] = {start.streams.in, start.streams.out, start.streams.err};
+    for (int& fd : from) {
+        if (fd > STDERR_FILENO) continue;
+        fd = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (fd < 0) report_and_exit(start.report_fd, errno);
+    }
+    for (int target = 0; target < 3; ++target) {
+        if (::dup2(from[target], target) < 0) report_and_exit(start.report_fd, errno);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    // As execvp: a file that is not there or may not be run sends the search on, any other
+    // failure ends it, and a search that found only files it may not run says so.
+    int err = ENOENT;
+    bool denied = false;
+    for (std::size_t i = 0; i < start.candidate_count; ++i) {
+        ::execve(start.candidates[i], start.argv, environ);
+        err = errno;
+        if (err == EACCES) {
+            denied = true;
+        } else if (err != ENOENT && err != ENOTDIR && err != ESTALE && err != ENODEV &&
+                   err != ETIMEDOUT) {
+            report_and_exit(start.report_fd, err);
+        }
+    }
+    report_and_exit(start.report_fd, denied ? EACCES : err);
+}
+
+// vfork, as posix_spawn does underneath: a fork would copy the page tables of all the
+// program's memory (a long log, cached frames) for a child that replaces them at once.
+// The child shares our memory until its exec, so it touches only its own stack frames, and
+// runs with every signal blocked so that none of our handlers runs in it.
+pid_t start_child(const ChildStart& start) {
+    const pid_t pid = ::vfork();
+    if (pid == 0) become_child(start);
+    return pid;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, Streams streams) {
+    if (argv.empty() || argv.front().empty()) throw_start_error(ENOENT, "");
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const std::vector<std::string> candidates = exec_candidates(argv.front());
+    std::vector<const char*> candidate_names;
+    candidate_names.reserve(candidates.size());
+    for (const auto& c : candidates) candidate_names.push_back(c.c_str());
+
+    Pipe report = make_pipe();
+    const ChildStart start{args.data(), candidate_names.data(), candidate_names.size(),
+                           streams,     report.write.get(),     ::getpid()};
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = start_child(start);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) throw_start_error(fork_error, argv.front());
+
+    // The pipe closes with a successful exec; anything read from it is the child's errno.
+    report.write.reset();
+    int child_error = 0;
+    ssize_t n;
+    do {
+        n = ::read(report.read.get(), &child_error, sizeof child_error);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof child_error)) {
+        reap(pid);
+        throw_start_error(child_error, argv.front());
+    }
+    return pid;
 }
 
 // Whether the child has ended, without reaping it. One that cannot be waited for counts as

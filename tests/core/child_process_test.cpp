@@ -251,5 +251,32 @@ TEST(ChildProcess, NoDescriptorLeakedOverManyRuns) {
     EXPECT_EQ(test::open_fd_count(), before);
 }
 
+// Not a test of its own: the program that the next test starts and then sees ended from
+// outside (as `kill -9`, Task Manager or a crash ends a program) while its child runs.
+TEST(ChildProcess, DISABLED_EndedFromOutsideWhileAChildRuns) {
+    RunningChild running("hang");
+    test::end_from_outside();
+}
+
+TEST(ChildProcess, AChildDoesNotOutliveAProgramEndedFromOutside) {
+    FakeTools tools;
+    const std::filesystem::path pids = tools.dir() / "pids";
+    tools.set("FAKE_PID_FILE", utf8_of(pids));
+    const CapturedRun ended =
+        run_captured({utf8_of(test::this_program()),
+                      "--gtest_filter=ChildProcess.DISABLED_EndedFromOutsideWhileAChildRuns",
+                      "--gtest_also_run_disabled_tests"});
+    ASSERT_EQ(ended.status, test::ended_from_outside_status()) << ended.out << ended.err;
+
+    std::ifstream listed(pids);
+    long pid = 0;
+    ASSERT_TRUE(listed >> pid) << "the child never started";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (test::process_running(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(test::process_running(pid)) << "the child " << pid << " outlived its program";
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -1,16 +1,13 @@
 // What only Windows does: the command line a child splits back into its arguments, the
-// program looked up on PATH alone, the system's own descriptions of a failed start, and
-// children that go with a program ended from outside.
+// program looked up on PATH alone, and the system's own descriptions of a failed start.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process_test_support.h"
@@ -202,35 +199,6 @@ TEST(WindowsChildProcess, TerminateEndsTheChildOutrightOnlyWhileItIsHeld) {
     EXPECT_TRUE(running.child->terminate());
     EXPECT_EQ(running.child->wait(), TERMINATED_EXIT_CODE);
     EXPECT_FALSE(running.child->terminate(true));  // waited for: nothing is sent
-}
-
-// Not a test of its own: the program that the next test starts and then sees ended from
-// outside, as Task Manager ends a program, while its child runs.
-TEST(WindowsChildProcess, DISABLED_EndedFromOutsideWhileAChildRuns) {
-    test::RunningChild running("hang");
-    ::TerminateProcess(::GetCurrentProcess(), 7);
-}
-
-TEST(WindowsChildProcess, AChildDoesNotOutliveAProgramEndedFromOutside) {
-    FakeTools tools;
-    const fs::path pids = tools.dir() / "pids";
-    tools.set("FAKE_PID_FILE", utf8_of(pids));
-    wchar_t self[MAX_PATH];
-    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-    const CapturedRun ended =
-        run_captured({utf8_of(fs::path(self)),
-                      "--gtest_filter=WindowsChildProcess.DISABLED_EndedFromOutsideWhileAChildRuns",
-                      "--gtest_also_run_disabled_tests"});
-    ASSERT_EQ(ended.status, 7) << ended.out << ended.err;
-
-    std::ifstream listed(pids);
-    long pid = 0;
-    ASSERT_TRUE(listed >> pid) << "the child never started";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (test::process_exists(pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_FALSE(test::process_exists(pid)) << "the child " << pid << " outlived its program";
 }
 
 }  // namespace

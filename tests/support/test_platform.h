@@ -54,6 +54,19 @@ long this_process_id();
 // Whether a process of that number is still there, running or not yet reaped.
 bool process_exists(ProcessId pid);
 
+// Whether a process of that number still runs: there, and not ended waiting to be reaped.
+bool process_running(ProcessId pid);
+
+// This test program's own file.
+std::filesystem::path this_program();
+
+// Ends this process at once, as the system ends a program from outside or at a crash
+// (SIGKILL; TerminateProcess on Windows), with nothing of it running on.
+[[noreturn]] void end_from_outside();
+
+// The exit status that a process ended by end_from_outside leaves to its parent.
+ExitStatus ended_from_outside_status();
+
 // The exit status of a child ended by terminate(hard).
 ExitStatus terminated_status(bool hard);
 

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "test_platform.h"
 
@@ -52,6 +55,24 @@ long this_process_id() { return static_cast<long>(::getpid()); }
 bool process_exists(ProcessId pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
+
+bool process_running(ProcessId pid) {
+    if (!process_exists(pid)) return false;
+    // "pid (name) S ...": the state follows the last ')', since the name may hold one.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line(std::istreambuf_iterator<char>(stat), {});
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 1, 2) != " Z";
+}
+
+std::filesystem::path this_program() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+void end_from_outside() {
+    ::raise(SIGKILL);
+    std::abort();
+}
+
+ExitStatus ended_from_outside_status() { return -SIGKILL; }
 
 ExitStatus terminated_status(bool hard) { return hard ? -SIGKILL : -SIGTERM; }
 

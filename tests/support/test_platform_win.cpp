@@ -88,6 +88,21 @@ bool process_exists(ProcessId pid) {
     return running;
 }
 
+bool process_running(ProcessId pid) { return process_exists(pid); }
+
+std::filesystem::path this_program() {
+    std::wstring name(32768, L'\0');
+    name.resize(::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
+    return name;
+}
+
+void end_from_outside() {
+    ::TerminateProcess(::GetCurrentProcess(), 7);
+    std::abort();
+}
+
+ExitStatus ended_from_outside_status() { return 7; }
+
 ExitStatus terminated_status(bool) { return TERMINATED_EXIT_CODE; }
 
 bool child_starts_are_slow() { return true; }
