@@ -40,7 +40,9 @@ inline constexpr ExitStatus TERMINATED_EXIT_CODE = 1;
 // The system's number for a process.
 using ProcessId = std::int64_t;
 
-// One started child process. Its standard input is the null device. Terminate may be
+// One started child process. Its standard input is the null device; on POSIX it starts
+// with no signal blocked and each at its default, but for those that this program was
+// started with ignored (nohup), which it keeps ignored as a shell would. Terminate may be
 // called from any thread at any time: the child is signalled only while it has not
 // been reaped (on Windows, only through the process handle this object holds open), so a
 // process number the system has handed on is never reached.

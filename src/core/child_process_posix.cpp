@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -119,6 +120,19 @@ std::vector<std::string> exec_candidates(const std::string& name) {
     return candidates;
 }
 
+// Which signals this program was started with ignored: nohup ignores SIGHUP, a script
+// starts a background job with SIGINT and SIGQUIT ignored. Taken before main, so that what
+// the program sets up itself never counts.
+const std::array<bool, NSIG> ignored_at_start = [] {
+    std::array<bool, NSIG> ignored{};
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction now {};
+        ignored[static_cast<std::size_t>(sig)] =
+            ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+    }
+    return ignored;
+}();
+
 // Everything the child needs between its start and its exec, made beforehand: the child
 // may only make system calls (it shares the memory of a program with threads).
 struct ChildStart {
@@ -145,11 +159,18 @@ struct ChildStart {
     if (::getppid() != start.parent) ::_exit(127);  // the program died before the line above
 #endif
     // Default handling for every signal, whatever the program has set up (an ignored
-    // SIGPIPE, its own handlers); the child has a table of its own, so ours stays.
+    // SIGPIPE, its own handlers), but for those it was started ignoring: a child of a
+    // program started with nohup must outlive the hang-up too, as it would under a shell.
+    // The child has a table of its own, so ours stays.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &standard, nullptr);
+    struct sigaction ignored = standard;
+    ignored.sa_handler = SIG_IGN;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        ::sigaction(sig, ignored_at_start[static_cast<std::size_t>(sig)] ? &ignored : &standard,
+                    nullptr);
+    }
 
     // A stream that is itself 0, 1 or 2 (a program started with its own closed) is first
     // moved out of the way, so that no dup2 overwrites one still to be copied.

@@ -51,6 +51,26 @@ TEST(ChildProcess, StartFailureCarriesTheSystemsDescription) {
     }
 }
 
+// Not a test of its own: the program that the next test starts with SIGHUP ignored, as
+// nohup starts one, and which ignores SIGPIPE itself.
+TEST(ChildProcess, DISABLED_StartedIgnoringTheHangUp) {
+    ::signal(SIGPIPE, SIG_IGN);
+    RunningChild running("hang");
+    ASSERT_EQ(::kill(static_cast<pid_t>(running.child->pid()), SIGHUP), 0);
+    EXPECT_FALSE(running.child->wait_for(0.3)) << "the hang-up ended the child";
+    ASSERT_EQ(::kill(static_cast<pid_t>(running.child->pid()), SIGPIPE), 0);
+    EXPECT_EQ(running.child->wait(), -SIGPIPE);
+}
+
+TEST(ChildProcess, AChildIgnoresWhatTheProgramWasStartedIgnoringAndNothingElse) {
+    const CapturedRun run = run_captured(
+        {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"", utf8_of(test::this_program()),
+         "--gtest_filter=ChildProcess.DISABLED_StartedIgnoringTheHangUp",
+         "--gtest_also_run_disabled_tests"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
 TEST(ChildProcess, HardTerminateEndsAChildThatIgnoresSigterm) {
     RunningChild running("ignore-term");
     EXPECT_TRUE(running.child->terminate());
