@@ -61,6 +61,8 @@ int SpeedSpinBox::valueFromText(const QString& text) const {
     return static_cast<int>(std::clamp<std::int64_t>(*number, minimum(), maximum()));
 }
 
+QString SpeedSpinBox::textFromValue(int value) const { return QString::number(value); }
+
 void SpeedSpinBox::stepBy(int steps) {
     const std::int64_t from = typed_number().value_or(value());
     const std::int64_t to =

@@ -23,6 +23,9 @@ class SpeedSpinBox : public QSpinBox {
   protected:
     bool event(QEvent* event) override;
     int valueFromText(const QString& text) const override;
+    // Plain digits, as in every other field: the locale's own digits ("١" in Arabic) would
+    // be read back by the conversion's rules as no number at all.
+    QString textFromValue(int value) const override;
     StepEnabled stepEnabled() const override;
 
   private:

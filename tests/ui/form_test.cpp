@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -133,6 +134,21 @@ TEST_F(FormTest, SpeedArrowsStepFromTheTypedNumberWithinZeroToEight) {
         }
         EXPECT_EQ(app->speed_spin->text(), QString::fromLatin1(c.shown)) << c.typed;
         EXPECT_EQ(app->speed_spin->value(), QString::fromLatin1(c.shown).toInt()) << c.typed;
+    }
+}
+
+TEST_F(FormTest, SpeedIsWrittenInPlainDigitsWhateverTheLocale) {
+    // Locales whose numbers Qt writes in digits of their own by default.
+    for (const QLocale& locale :
+         {QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran),
+          QLocale(QLocale::Bengali, QLocale::Bangladesh), QLocale(QLocale::Marathi)}) {
+        app->speed_spin->setLocale(locale);
+        EXPECT_EQ(app->speed_spin->text(), QStringLiteral("1")) << locale.name().toStdString();
+        app->speed_spin->setValue(3);
+        EXPECT_EQ(app->speed_spin->text(), QStringLiteral("3")) << locale.name().toStdString();
+        QTest::keyClick(app->speed_spin, Qt::Key_Up);
+        EXPECT_EQ(app->speed_spin->text(), QStringLiteral("4")) << locale.name().toStdString();
+        app->speed_spin->setValue(1);
     }
 }
 
