@@ -42,10 +42,11 @@ using ProcessId = std::int64_t;
 
 // One started child process. Its standard input is the null device; on POSIX it starts
 // with no signal blocked and each at its default, but for those that this program was
-// started with ignored (nohup), which it keeps ignored as a shell would. Terminate may be
-// called from any thread at any time: the child is signalled only while it has not
-// been reaped (on Windows, only through the process handle this object holds open), so a
-// process number the system has handed on is never reached.
+// started with ignored (nohup), which it keeps ignored as a shell would; SIGCHLD is the
+// exception, put back to its default for the program too, as waiting for a child needs it.
+// Terminate may be called from any thread at any time: the child is signalled only while it
+// has not been reaped (on Windows, only through the process handle this object holds open),
+// so a process number the system has handed on is never reached.
 //
 // A child does not outlive a program ended from outside or by a crash: on Linux the system
 // kills it once the thread that started it has ended, so a child is waited for on the

@@ -130,6 +130,13 @@ const std::array<bool, NSIG> ignored_at_start = [] {
         ignored[static_cast<std::size_t>(sig)] =
             ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
     }
+    // With SIGCHLD ignored the system reaps every child itself and no wait can read its exit
+    // status, so every probe and conversion would count as failed: it goes back to its default,
+    // for the program and its children alike.
+    if (ignored[SIGCHLD]) {
+        ::signal(SIGCHLD, SIG_DFL);
+        ignored[SIGCHLD] = false;
+    }
     return ignored;
 }();
 

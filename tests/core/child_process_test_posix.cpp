@@ -51,9 +51,14 @@ TEST(ChildProcess, StartFailureCarriesTheSystemsDescription) {
     }
 }
 
-// Not a test of its own: the program that the next test starts with SIGHUP ignored, as
-// nohup starts one, and which ignores SIGPIPE itself.
-TEST(ChildProcess, DISABLED_StartedIgnoringTheHangUp) {
+// Not a test of its own: the program that the next test starts with SIGHUP and SIGCHLD
+// ignored, as nohup and some launchers start one, and which ignores SIGPIPE itself.
+TEST(ChildProcess, DISABLED_StartedIgnoringSignals) {
+    {
+        FakeTools tools;
+        tools.set("FAKE_EXIT", "3");
+        EXPECT_EQ(run_discarding(fake), 3) << "the child's status was lost";
+    }
     ::signal(SIGPIPE, SIG_IGN);
     RunningChild running("hang");
     ASSERT_EQ(::kill(static_cast<pid_t>(running.child->pid()), SIGHUP), 0);
@@ -62,10 +67,11 @@ TEST(ChildProcess, DISABLED_StartedIgnoringTheHangUp) {
     EXPECT_EQ(running.child->wait(), -SIGPIPE);
 }
 
-TEST(ChildProcess, AChildIgnoresWhatTheProgramWasStartedIgnoringAndNothingElse) {
+TEST(ChildProcess, AProgramStartedIgnoringSignalsWaitsForItsChildrenAndPassesTheHangUpOn) {
     const CapturedRun run = run_captured(
-        {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"", utf8_of(test::this_program()),
-         "--gtest_filter=ChildProcess.DISABLED_StartedIgnoringTheHangUp",
+        // bash, as dash leaves an ignored SIGCHLD out of what it passes on.
+        {"/bin/bash", "-c", "trap '' HUP CHLD; exec \"$0\" \"$@\"", utf8_of(test::this_program()),
+         "--gtest_filter=ChildProcess.DISABLED_StartedIgnoringSignals",
          "--gtest_also_run_disabled_tests"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
