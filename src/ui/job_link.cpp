@@ -55,15 +55,19 @@ int running_workers() { return workers_alive.load(); }
 
 void worker_thread_ended() { workers_alive.fetch_sub(1); }
 
+bool workers_wound_down(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (running_workers() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return running_workers() == 0;
+}
+
 int finish_after_event_loop(int status) {
     // A closed window has stopped its job, whose children are killed within a second; the
     // worker then removes the unfinished output and the statistics. That is waited for, up
     // to a bound, so nothing is left behind.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (running_workers() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (running_workers() > 0) {
+    if (!workers_wound_down(std::chrono::seconds(5))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

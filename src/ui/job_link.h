@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -40,6 +41,9 @@ class JobLink {
 int running_workers();
 // The last step of a worker thread, after it has let go of everything it held.
 void worker_thread_ended();
+
+// Waits, up to `limit`, until no worker thread runs; whether none does.
+bool workers_wound_down(std::chrono::milliseconds limit);
 
 // The end of the program once the event loop has returned `status`: workers are given a few
 // seconds to wind down their stopped jobs; one still running after that ends the process at

@@ -1,9 +1,10 @@
 // Opens the window, starts a conversion of argv[1] into the folder argv[2], closes the
 // window once the log shows argv[3] (say "-pass 2") and ends the way the program's own main
 // does. With a signal number as argv[4], that signal is raised on a thread of its own instead
-// of closing the window, as the system would ask the program to end. It prints whether a
-// worker was still running when the event loop returned, and how long the program took from
-// the close to its end.
+// of closing the window, as the system would ask the program to end; with "end-session"
+// (Windows), a thread sends the window the messages of a logoff and then ends the process as
+// the system does once they are answered. It prints whether a worker was still running when
+// the event loop returned, and how long the program took from the close to its end.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,12 +14,57 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "answering_dialogs.h"
 #include "ui/app.h"
 #include "ui/job_link.h"
 #include "ui/termination_signals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void print_ended(Clock::time_point closed) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed).count();
+    std::printf("ended %lld ms after the close\n", static_cast<long long>(ms));
+    std::fflush(stdout);
+}
+
+#ifdef _WIN32
+// What Windows does at a logoff, from a thread of its own so that the window's thread answers
+// as it would the system's: it asks, tells, and once both are answered ends the process,
+// saying whether a worker was still running at the answer.
+void end_the_session(tarvo::App& app, Clock::time_point closed) {
+    const HWND window = reinterpret_cast<HWND>(app.winId());
+    std::thread([window, closed] {
+        DWORD_PTR answer = 0;
+        if (::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                  10000, &answer) == 0) {
+            std::printf("the window took no end-session message\n");
+            std::fflush(stdout);
+            ::TerminateProcess(::GetCurrentProcess(), 5);
+        }
+        if (::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000,
+                                  &answer) != 0) {
+            const bool busy = tarvo::running_workers() > 0;
+            std::printf("%s when the session ended\n", busy ? "worker running" : "no worker");
+            print_ended(closed);
+            ::TerminateProcess(::GetCurrentProcess(), 0);
+        }
+    }).detach();
+}
+#else
+void end_the_session(tarvo::App&, Clock::time_point) { std::_Exit(4); }
+#endif
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 4 && argc != 5) return 2;
@@ -30,18 +76,21 @@ int main(int argc, char* argv[]) {
     app.input_var->setText(QString::fromLocal8Bit(argv[1]));
     app.folder_var->setText(QString::fromLocal8Bit(argv[2]));
     const QString close_at = QString::fromLocal8Bit(argv[3]);
-    const int request = argc == 5 ? std::atoi(argv[4]) : 0;
+    const bool end_session = argc == 5 && std::string(argv[4]) == "end-session";
+    const int request = argc == 5 && !end_session ? std::atoi(argv[4]) : 0;
 
     QTimer::singleShot(0, &app, [&app] { app._start(); });
     QTimer watch;
     int ticks = 0;
-    std::chrono::steady_clock::time_point closed;
+    Clock::time_point closed;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
         app._poll_log_queue();
         if (app.log_text->toPlainText().contains(close_at)) {
             watch.stop();
-            closed = std::chrono::steady_clock::now();
-            if (request != 0) {
+            closed = Clock::now();
+            if (end_session) {
+                end_the_session(app, closed);
+            } else if (request != 0) {
                 std::thread([request] { std::raise(request); }).join();
             } else {
                 app.close();
@@ -56,11 +105,7 @@ int main(int argc, char* argv[]) {
     const int status = QApplication::exec();
     std::printf("%s\n", tarvo::running_workers() > 0 ? "worker running" : "no worker");
     const int result = tarvo::finish_after_event_loop(status);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - closed)
-                        .count();
-    std::printf("ended %lld ms after the close\n", static_cast<long long>(ms));
-    std::fflush(stdout);
+    print_ended(closed);
     tarvo::end_as_signalled();
     return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +22,10 @@ namespace fs = std::filesystem;
 
 struct ClosePhase {
     const char* name;
-    const char* close_at;  // the log text after which the window is closed
-    const char* hanging;   // the stand-in variable that keeps that pass running
-    int request = 0;       // a signal that asks the program to end, in place of the close
+    const char* close_at;      // the log text after which the window is closed
+    const char* hanging;       // the stand-in variable that keeps that pass running
+    int request = 0;           // a signal that asks the program to end, in place of the close
+    bool end_session = false;  // Windows: a logoff asks it instead
 };
 void PrintTo(const ClosePhase& c, std::ostream* os) { *os << c.name; }
 
@@ -33,7 +35,7 @@ class CloseDuringJob : public testing::TestWithParam<ClosePhase> {};
 // killed a second later, the unfinished output and the statistics go, the earlier file stays,
 // the settings are kept, and the program ends with status 0, in a process of its own as a
 // real close would. The system's request to end (a logout, `kill`, Ctrl+C) is taken the same
-// way, and the program then ends by that signal.
+// way, and the program then ends by that signal; on Windows, a logoff.
 TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     const ClosePhase& c = GetParam();
     TempDir dir;
@@ -56,7 +58,13 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     std::vector<std::string> argv = {TARVO_CLOSE_DURING_JOB, utf8_of(clip), utf8_of(out),
                                      std::string(c.close_at)};
     if (c.request != 0) argv.push_back(std::to_string(c.request));
-    const CapturedRun run = run_captured(argv);
+    if (c.end_session) {
+        argv.push_back("end-session");
+        // A logoff reaches a window of the system's own, which the offscreen platform has not.
+        tools.set("QT_QPA_PLATFORM", "windows");
+    }
+    // Bounded, so that a program that never ends fails the test instead of hanging it.
+    const CapturedRun run = run_captured(argv, std::chrono::minutes(2));
     EXPECT_EQ(run.status, -c.request) << run.out << run.err;
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.out, ended, std::regex("ended (\\d+) ms after the close")))
@@ -64,6 +72,10 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     // One second of grace for the encoder and some for the tidying up on a busy machine; the
     // plain stop's five seconds would not fit.
     EXPECT_LT(std::stoi(ended[1]), 4000) << run.out;
+    if (c.end_session) {
+        // The system ends the process once the logoff is answered: tidying up comes first.
+        EXPECT_NE(run.out.find("no worker when the session ended"), std::string::npos) << run.out;
+    }
 
     std::ifstream pids(tmp / "pids");
     int children = 0;
@@ -87,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Phases, CloseDuringJob,
                                          ClosePhase{"pass_two", "-pass 2", "FAKE_MODE_PASS2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifndef _WIN32
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Session, CloseDuringJob,
+                         testing::Values(ClosePhase{"logoff_in_pass_two", "-pass 2",
+                                                    "FAKE_MODE_PASS2", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#else
 INSTANTIATE_TEST_SUITE_P(
     Signals, CloseDuringJob,
     testing::Values(ClosePhase{"terminate_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGTERM},
