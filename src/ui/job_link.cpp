@@ -67,7 +67,7 @@ int finish_after_event_loop(int status) {
     // A closed window has stopped its job, whose children are killed within a second; the
     // worker then removes the unfinished output and the statistics. That is waited for, up
     // to a bound, so nothing is left behind.
-    if (!workers_wound_down(std::chrono::seconds(5))) {
+    if (!workers_wound_down()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -42,8 +42,12 @@ int running_workers();
 // The last step of a worker thread, after it has let go of everything it held.
 void worker_thread_ended();
 
+// How long stopped workers are given to tidy up before the program ends: a child is killed
+// a second after a stop, and its worker then removes what it left.
+inline constexpr std::chrono::seconds worker_wind_down_limit{5};
+
 // Waits, up to `limit`, until no worker thread runs; whether none does.
-bool workers_wound_down(std::chrono::milliseconds limit);
+bool workers_wound_down(std::chrono::milliseconds limit = worker_wind_down_limit);
 
 // The end of the program once the event loop has returned `status`: workers are given a few
 // seconds to wind down their stopped jobs; one still running after that ends the process at

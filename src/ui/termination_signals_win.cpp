@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QWidget>
-#include <chrono>
 
 #include "ui/job_link.h"
 
@@ -18,7 +17,7 @@ void close_on_termination_signals(QWidget& window) {
         qApp, &QCoreApplication::aboutToQuit, &window,
         [&window] {
             if (window.isVisible()) window.close();
-            workers_wound_down(std::chrono::seconds(5));
+            workers_wound_down();
         },
         Qt::DirectConnection);
 }
