@@ -101,6 +101,11 @@ class ChildProcess {
     ExitStatus status_ = 0;
 };
 
+// POSIX: whether this program was started with `signal` ignored (nohup, a script's
+// background job), as its children then are too. SIGCHLD never counts: it is put back to its
+// default at start, since waiting for a child needs it.
+bool signal_ignored_at_start(int signal);
+
 struct CapturedRun {
     ExitStatus status = 0;
     std::string out;  // line ends turned into "\n"

@@ -278,6 +278,10 @@ bool exits_before(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+bool signal_ignored_at_start(int signal) {
+    return signal > 0 && signal < NSIG && ignored_at_start[static_cast<std::size_t>(signal)];
+}
+
 struct ChildProcess::Native {};
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, Output output) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/child_process.h"
 #include "ui/termination_signals.h"
 
 namespace tarvo {
@@ -60,10 +61,7 @@ void close_on_termination_signals(QWidget& window) {
     // Restarted calls spare the workers' reads and waits an EINTR.
     request.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kRequests); ++i) {
-        struct sigaction before {};
-        if (::sigaction(kRequests[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
-            continue;
-        }
+        if (signal_ignored_at_start(kRequests[i])) continue;
         // Marked first: the handler may run as soon as it is in place. Should it not take,
         // the default it would put back is what the signal has anyway.
         handled[i] = true;
