@@ -5,9 +5,37 @@
 
 namespace tarvo {
 
+// An open file that marks the file as still being worked on: while it is held, another copy
+// of the program (or this one) never takes the file for one left behind, see
+// `remove_unless_held`.
+class FileHold {
+  public:
+    FileHold() = default;
+    // Takes over an open descriptor.
+    explicit FileHold(int fd) : fd_(fd) {}
+    ~FileHold();
+    FileHold(FileHold&& other) noexcept;
+    FileHold& operator=(FileHold&& other) noexcept;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+
+    // On Windows a held file can be neither renamed nor removed, by anyone: let go first.
+    void release() noexcept;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 // Creates `path` as a new empty file, failing (EEXIST and the like) when anything of that
-// name is already there, so that no existing file is ever taken over.
-bool create_new_file(const std::filesystem::path& path, std::error_code& ec);
+// name is already there, so that no existing file is ever taken over. The new file stays held
+// by `hold` where the file system allows it.
+bool create_new_file(const std::filesystem::path& path, FileHold& hold, std::error_code& ec);
+
+// Removes the regular file `path` unless a `FileHold` in some process holds it; false when it
+// is held, is not a regular file or cannot be removed. Where the file system cannot tell a held
+// file from one that is not, nothing is removed.
+bool remove_unless_held(const std::filesystem::path& path);
 
 // Puts `from` in the place of `to` in one step, replacing a file already there; both lie in
 // the same folder, so nobody ever sees a half-written `to`.

@@ -1,23 +1,50 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "core/file_replace.h"
 
 namespace tarvo {
 
-bool create_new_file(const std::filesystem::path& path, std::error_code& ec) {
+void FileHold::release() noexcept {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+bool create_new_file(const std::filesystem::path& path, FileHold& hold, std::error_code& ec) {
     // 0666 under the user's umask: the finished file gets the permissions ffmpeg would give it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         ec.assign(errno, std::generic_category());
         return false;
     }
-    ::close(fd);
+    // The lock belongs to this open file, not to the name: it goes with the program however
+    // the program ends, and a file system without locks leaves the file unheld, which is
+    // also what `remove_unless_held` finds there, so it then removes nothing.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    hold = FileHold(fd);
     ec.clear();
     return true;
+}
+
+bool remove_unless_held(const std::filesystem::path& path) {
+    // Non-blocking, so that a named pipe of that name cannot stall the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
 }
 
 bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to,

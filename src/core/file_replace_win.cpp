@@ -4,21 +4,40 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/file_replace.h"
 
 namespace tarvo {
 
-bool create_new_file(const std::filesystem::path& path, std::error_code& ec) {
-    const int fd =
-        ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+void FileHold::release() noexcept {
+    if (fd_ >= 0) ::_close(std::exchange(fd_, -1));
+}
+
+bool create_new_file(const std::filesystem::path& path, FileHold& hold, std::error_code& ec) {
+    // The C runtime shares the file for reading and writing but not for deletion: ffmpeg can
+    // write into it and read it back, while nobody can remove it as long as it is open. Not
+    // inherited, so that no child keeps it held after the program.
+    const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
     if (fd < 0) {
         ec.assign(errno, std::generic_category());
         return false;
     }
-    ::_close(fd);
+    hold = FileHold(fd);
     ec.clear();
     return true;
+}
+
+bool remove_unless_held(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return false;
+    }
+    // Fails with a sharing violation while any process holds the file open without sharing
+    // its deletion, as `create_new_file` and ffmpeg both do.
+    return ::DeleteFileW(path.c_str()) != 0;
 }
 
 bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to,

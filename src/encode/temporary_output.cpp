@@ -1,8 +1,10 @@
 #include "encode/temporary_output.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "core/file_replace.h"
 #include "core/path_text.h"
@@ -29,16 +31,54 @@ std::string hex8(std::uint64_t bits) {
     return text;
 }
 
+constexpr std::string_view kPartialStart = ".tarvo-partial-";
+constexpr std::string_view kPartialEnd = ".webm";
+constexpr std::size_t kPartialDigits = 8;
+
+bool is_partial_name(std::string_view name) {
+    if (name.size() != kPartialStart.size() + kPartialDigits + kPartialEnd.size() ||
+        !name.starts_with(kPartialStart) || !name.ends_with(kPartialEnd)) {
+        return false;
+    }
+    for (const char c : name.substr(kPartialStart.size(), kPartialDigits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+int remove_abandoned_outputs(const fs::path& folder) {
+    // A held file is a conversion under way. The minute covers the moments in which a live
+    // file is not held: between its creation and its lock, and on Windows between letting go
+    // of it and its rename, both just after a write.
+    const fs::file_time_type written_before =
+        fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const fs::path& path = entries->path();
+        if (!is_partial_name(utf8_of(path.filename()))) continue;
+        std::error_code entry_ec;
+        if (!fs::is_regular_file(fs::symlink_status(path, entry_ec))) continue;
+        const fs::file_time_type written = fs::last_write_time(path, entry_ec);
+        if (entry_ec || written >= written_before) continue;
+        if (remove_unless_held(path)) ++removed;
+    }
+    return removed;
+}
 
 TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
+    remove_abandoned_outputs(folder);
     std::error_code ec;
     // A short fixed shape, so that an output name near the system's length limit still
     // leaves room; a name that is taken is simply drawn again.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        fs::path candidate = folder / (".tarvo-partial-" + hex8(random_bits()) + ".webm");
-        if (create_new_file(candidate, ec)) {
+        fs::path candidate =
+            folder / (std::string(kPartialStart) + hex8(random_bits()) + std::string(kPartialEnd));
+        if (create_new_file(candidate, hold_, ec)) {
             path_ = std::move(candidate);
             return;
         }
@@ -60,6 +100,7 @@ bool TemporaryOutput::commit(std::error_code& ec) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
+    hold_.release();
     if (!replace_file(path_, final_path_, ec)) {
         discard();
         return false;
@@ -71,6 +112,7 @@ bool TemporaryOutput::commit(std::error_code& ec) {
 void TemporaryOutput::discard() noexcept {
     if (done_) return;
     done_ = true;
+    hold_.release();
     std::error_code ignored;
     fs::remove(path_, ignored);
 }

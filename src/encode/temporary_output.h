@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_replace.h"
+
 namespace tarvo {
 
 class FFmpegJob;
@@ -12,10 +14,14 @@ class FFmpegJob;
 // ending in ".webm" so that ffmpeg picks the same muxer. Only a finished file takes the
 // output's name, in one rename; anything else leaves an earlier file of that name exactly as
 // it was. Made on the window's thread, then handed to the worker that runs the job.
+//
+// The file is held while it exists, so that the next conversion into the same folder, in this
+// copy of the program or another, can tell it from what a conversion that nothing tidied
+// after (a crash, a kill, a power cut) left there, and removes only the latter.
 class TemporaryOutput {
   public:
-    // Creates the empty file. Throws std::system_error, whose code says why the folder
-    // cannot be written to.
+    // Removes what ended conversions left in the folder, then creates the empty file. Throws
+    // std::system_error, whose code says why the folder cannot be written to.
     explicit TemporaryOutput(std::filesystem::path final_path);
     // Removes the file unless it has become the output.
     ~TemporaryOutput();
@@ -36,8 +42,14 @@ class TemporaryOutput {
   private:
     std::filesystem::path final_path_;
     std::filesystem::path path_;
+    FileHold hold_;
     bool done_ = false;
 };
+
+// Removes from `folder` the unfinished files of conversions that have ended without tidying
+// up: files of the temporary output's own form that no conversion holds and that nothing has
+// written to for a minute. Anything else stays. Returns how many were removed.
+int remove_abandoned_outputs(const std::filesystem::path& folder);
 
 // Runs `job`, whose settings write into `temporary`, and settles the output: a whole file (also
 // one that stayed over its size limit) takes the output's place, anything else is removed. The

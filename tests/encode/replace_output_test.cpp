@@ -166,6 +166,54 @@ TEST(TemporaryOutputTest, IsANewWebmFileBesideTheOutputAndGoesWithoutACommit) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// What a conversion that ended without tidying up leaves is its partial file, whole or not,
+// unheld and untouched since. The next conversion into that folder removes exactly those.
+TEST(TemporaryOutputTest, ANewOneRemovesWhatEndedConversionsLeftAndNothingElse) {
+    test::TempDir dir;
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(dir / name, std::ios::binary) << "part of a clip";
+        if (old) fs::last_write_time(dir / name, an_hour_ago);
+    };
+    make(".tarvo-partial-0123abcd.webm", true);
+    make(".tarvo-partial-fedcba98.webm", true);
+    // Just written: a conversion whose file is not held yet, or no longer.
+    make(".tarvo-partial-89abcdef.webm", false);
+    // Not of the partial file's own form.
+    make(".tarvo-partial-0123ABCD.webm", true);
+    make(".tarvo-partial-0123abc.webm", true);
+    make(".tarvo-partial-0123abcd.webm.webm", true);
+    make("tarvo-partial-0123abcd.webm", true);
+    make("follow alert.webm", true);
+    fs::create_directory(dir / ".tarvo-partial-00000000.webm");
+    fs::last_write_time(dir / ".tarvo-partial-00000000.webm", an_hour_ago);
+    const bool linked =
+        test::make_symlink(dir / "follow alert.webm", dir / ".tarvo-partial-11111111.webm");
+
+    // A conversion under way, in its pass 1 for an hour: held, so it stays.
+    TemporaryOutput running(dir / "raid.webm");
+    fs::last_write_time(running.path(), an_hour_ago);
+    const std::string running_name = utf8_of(running.path().filename());
+
+    std::set<std::string> expected = names_in(dir.path());
+    expected.erase(".tarvo-partial-0123abcd.webm");
+    expected.erase(".tarvo-partial-fedcba98.webm");
+
+    TemporaryOutput next(dir / "sub.webm");
+    expected.insert(utf8_of(next.path().filename()));
+    EXPECT_EQ(names_in(dir.path()), expected);
+    EXPECT_TRUE(expected.count(running_name));
+    if (linked) {
+        EXPECT_EQ(test::read_file(dir / "follow alert.webm"), "part of a clip");
+    }
+
+    // The one running still finishes into its output.
+    std::ofstream(running.path()) << "whole";
+    std::error_code ec;
+    EXPECT_TRUE(running.commit(ec)) << ec.message();
+    EXPECT_EQ(test::read_file(dir / "raid.webm"), "whole");
+}
+
 TEST(TemporaryOutputTest, CommitPutsTheFileInTheOutputsPlace) {
     test::TempDir dir;
     const fs::path output = dir / "out.webm";
