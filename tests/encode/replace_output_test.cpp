@@ -186,7 +186,6 @@ TEST(TemporaryOutputTest, ANewOneRemovesWhatEndedConversionsLeftAndNothingElse) 
     make("tarvo-partial-0123abcd.webm", true);
     make("follow alert.webm", true);
     fs::create_directory(dir / ".tarvo-partial-00000000.webm");
-    fs::last_write_time(dir / ".tarvo-partial-00000000.webm", an_hour_ago);
     const bool linked =
         test::make_symlink(dir / "follow alert.webm", dir / ".tarvo-partial-11111111.webm");
 
