@@ -21,7 +21,6 @@ class FileHold {
 
     // On Windows a held file can be neither renamed nor removed, by anyone: let go first.
     void release() noexcept;
-    bool held() const { return fd_ >= 0; }
 
   private:
     int fd_ = -1;

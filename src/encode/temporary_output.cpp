@@ -46,15 +46,15 @@ bool is_partial_name(std::string_view name) {
     return true;
 }
 
-}  // namespace
-
-int remove_abandoned_outputs(const fs::path& folder) {
+// Removes from `folder` the unfinished files of conversions that ended without tidying up:
+// files of the partial file's own form that no conversion holds and that nothing has written
+// to for a minute. Anything else stays.
+void remove_abandoned_outputs(const fs::path& folder) {
     // A held file is a conversion under way. The minute covers the moments in which a live
     // file is not held: between its creation and its lock, and on Windows between letting go
     // of it and its rename, both just after a write.
     const fs::file_time_type written_before =
         fs::file_time_type::clock::now() - std::chrono::minutes(1);
-    int removed = 0;
     std::error_code ec;
     fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
@@ -64,10 +64,11 @@ int remove_abandoned_outputs(const fs::path& folder) {
         if (!fs::is_regular_file(fs::symlink_status(path, entry_ec))) continue;
         const fs::file_time_type written = fs::last_write_time(path, entry_ec);
         if (entry_ec || written >= written_before) continue;
-        if (remove_unless_held(path)) ++removed;
+        remove_unless_held(path);
     }
-    return removed;
 }
+
+}  // namespace
 
 TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";

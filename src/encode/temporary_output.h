@@ -46,11 +46,6 @@ class TemporaryOutput {
     bool done_ = false;
 };
 
-// Removes from `folder` the unfinished files of conversions that have ended without tidying
-// up: files of the temporary output's own form that no conversion holds and that nothing has
-// written to for a minute. Anything else stays. Returns how many were removed.
-int remove_abandoned_outputs(const std::filesystem::path& folder);
-
 // Runs `job`, whose settings write into `temporary`, and settles the output: a whole file (also
 // one that stayed over its size limit) takes the output's place, anything else is removed. The
 // result is the job's, and false when the rename fails, with the reason in `error`. An
