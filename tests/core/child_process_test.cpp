@@ -252,9 +252,12 @@ TEST(ChildProcess, NoDescriptorLeakedOverManyRuns) {
 }
 
 // Not a test of its own: the program that the next test starts and then sees ended from
-// outside (as `kill -9`, Task Manager or a crash ends a program) while its child runs.
+// outside (as `kill -9`, Task Manager or a crash ends a program) while its child runs. The
+// stand-in is the starting test's, found on the PATH it passed on: nothing that this program
+// made could be removed after it.
 TEST(ChildProcess, DISABLED_EndedFromOutsideWhileAChildRuns) {
-    RunningChild running("hang");
+    ChildProcess child(fake, ChildProcess::Output::merged);
+    read_until(child, "ready\n");
     test::end_from_outside();
 }
 
@@ -262,6 +265,8 @@ TEST(ChildProcess, AChildDoesNotOutliveAProgramEndedFromOutside) {
     FakeTools tools;
     const std::filesystem::path pids = tools.dir() / "pids";
     tools.set("FAKE_PID_FILE", utf8_of(pids));
+    tools.set("FAKE_MODE", "hang");
+    tools.set("FAKE_OUT", "ready\\n");
     const CapturedRun ended =
         run_captured({utf8_of(test::this_program()),
                       "--gtest_filter=ChildProcess.DISABLED_EndedFromOutsideWhileAChildRuns",
