@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/stream_info.h"
@@ -31,6 +32,13 @@ std::optional<std::string> scale_filter(const EncodeSettings& settings);
 // that the name holds at most 240 bytes.
 std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
                                       const std::filesystem::path& input_path);
+
+// The statistics file that ffmpeg makes from the prefix for the video, the first output stream.
+std::filesystem::path statistics_file(const std::filesystem::path& log_prefix);
+
+// Whether a file name has the form of the statistics files that `pass_log_prefix` leads to:
+// "tarvo_pass_", the seconds, "_", a stem, "-", a stream number and ".log".
+bool is_statistics_file_name(std::string_view name);
 
 // The decoder to force on the input so its alpha survives: ffmpeg's built-in VP8/VP9
 // decoders drop the alpha side stream that alpha_mode=1 announces.

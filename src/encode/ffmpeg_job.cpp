@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/file_replace.h"
 #include "core/line_splitter.h"
 #include "core/number_text.h"
 #include "core/path_text.h"
@@ -275,21 +276,33 @@ bool FFmpegJob::run() {
         return fit == FitEnd::fits && !_stop.load();
     }
 
+    // What killed conversions left in the temporary folder goes first. This run's own
+    // statistics file is made now and held until the clean-up, so that a later run can tell
+    // it from one of theirs; ffmpeg writes it in pass 1 as it would a new one.
+    remove_abandoned_files(temp_dir, is_statistics_file_name);
+    FileHold statistics;
+    std::error_code not_held;
+    create_new_file(statistics_file(lines.log_prefix), statistics, not_held);
+    const auto clean_up = [&] {
+        statistics.release();
+        _cleanup_passlogs(lines.log_prefix);
+    };
+
     const int pass1 = _stream_process(lines.pass1);
     if (_stop.load()) {
-        _cleanup_passlogs(lines.log_prefix);
+        clean_up();
         return false;
     }
     if (pass1 != 0) {
         log_cb("Pass 1 failed. Aborting.");
-        _cleanup_passlogs(lines.log_prefix);
+        clean_up();
         return false;
     }
 
     const int pass2 = _stream_process(lines.pass2);
     const FitEnd fit =
         pass2 == 0 && !_stop.load() ? fit_to_size_limit(last_pass_at) : FitEnd::pass_failed;
-    _cleanup_passlogs(lines.log_prefix);
+    clean_up();
     if (_stop.load()) return false;
     if (fit == FitEnd::pass_failed) {
         log_cb("Pass 2 failed.");

@@ -1,6 +1,5 @@
 #include "encode/temporary_output.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -46,33 +45,11 @@ bool is_partial_name(std::string_view name) {
     return true;
 }
 
-// Removes from `folder` the unfinished files of conversions that ended without tidying up:
-// files of the partial file's own form that no conversion holds and that nothing has written
-// to for a minute. Anything else stays.
-void remove_abandoned_outputs(const fs::path& folder) {
-    // A held file is a conversion under way. The minute covers the moments in which a live
-    // file is not held: between its creation and its lock, and on Windows between letting go
-    // of it and its rename, both just after a write.
-    const fs::file_time_type written_before =
-        fs::file_time_type::clock::now() - std::chrono::minutes(1);
-    std::error_code ec;
-    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-        const fs::path& path = entries->path();
-        if (!is_partial_name(utf8_of(path.filename()))) continue;
-        std::error_code entry_ec;
-        if (!fs::is_regular_file(fs::symlink_status(path, entry_ec))) continue;
-        const fs::file_time_type written = fs::last_write_time(path, entry_ec);
-        if (entry_ec || written >= written_before) continue;
-        remove_unless_held(path);
-    }
-}
-
 }  // namespace
 
 TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
-    remove_abandoned_outputs(folder);
+    remove_abandoned_files(folder, is_partial_name);
     std::error_code ec;
     // A short fixed shape, so that an output name near the system's length limit still
     // leaves room; a name that is taken is simply drawn again.

@@ -246,6 +246,34 @@ TEST(PassLogPrefix, IsTheTempDirJoinedWithSecondsAndStem) {
     }
 }
 
+// The statistics files of every prefix are told by their names alone, since what a killed
+// conversion left is removed by that test: nothing else may pass it.
+TEST(PassLogPrefix, ItsStatisticsFilesAreKnownByTheirNameAndNothingElseIs) {
+    for (const std::string& stem : std::vector<std::string>{
+             "my.alert", "", "a-1_2", "-x", "2024_07_01-3", "clip: one 'alert'",
+             std::string(250, 'x'), test::repeated("\u6f22", 80)}) {
+        const std::filesystem::path file = statistics_file(
+            pass_log_prefix("/tmp", seconds, path_from_utf8("/c/" + stem + ".mov")));
+        EXPECT_EQ(file.parent_path(), "/tmp");
+        const std::string name = utf8_of(file.filename());
+        EXPECT_TRUE(name.ends_with("-0.log")) << name;
+        EXPECT_TRUE(is_statistics_file_name(name)) << name;
+    }
+    for (const char* name : {"tarvo_pass_1700000000_clip-12.log", "tarvo_pass_1_-0.log"}) {
+        EXPECT_TRUE(is_statistics_file_name(name)) << name;
+    }
+    for (const char* name :
+         {"tarvo_pass_1700000000_clip-0.log.mbtree",  // ffmpeg makes none for VP9
+          "tarvo_pass_1700000000_clip-0.txt", "tarvo_pass_1700000000_clip.log",
+          "tarvo_pass_1700000000_clip-.log", "tarvo_pass_1700000000_clip-0a.log",
+          "tarvo_pass__clip-0.log", "tarvo_pass_17x_clip-0.log", "tarvo_pass_17-0.log",
+          "tarvo_pass_17_.log", "tarvo_pass_.log", "tarvo_pass_-1_clip-0.log",
+          "TARVO_PASS_17_clip-0.log", "x_tarvo_pass_17_clip-0.log", "tarvo_pass_notes.log",
+          ".tarvo-partial-0123abcd.webm", ""}) {
+        EXPECT_FALSE(is_statistics_file_name(name)) << name;
+    }
+}
+
 TEST(PassLogPrefix, BothPassesCarryTheOnePrefixGivenToTheCleanUp) {
     EncodeSettings s = two_pass_example();
     s.input_path = "/clips/my.alert.mov";

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <set>
 #include <thread>
 
+#include "core/file_replace.h"
 #include "core/path_text.h"
 #include "core/platform.h"
 #include "job_fixture.h"
@@ -105,6 +107,48 @@ TEST_F(JobTest, TwoPassesShareOnePrefixInTheTempDirAndCleanUp) {
     EXPECT_EQ(runs[0].back(), null_device_name());
     EXPECT_EQ(passlogs_left(), 0u);
     EXPECT_EQ(echoes_in(log_.lines()), 2u);
+}
+
+// A two-pass run removes the statistics files that killed conversions left, and holds its
+// own while it runs, so that another run does the same for it and no more.
+TEST_F(JobTest, TwoPassesRemoveLeftStatisticsAndHoldTheirOwn) {
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(tmp_ / name) << "statistics";
+        if (old) fs::last_write_time(tmp_ / name, an_hour_ago);
+    };
+    make("tarvo_pass_1700000000_follow alert-0.log", true);
+    make("tarvo_pass_1700000000_just written-0.log", false);
+    make("tarvo_pass_notes.log", true);
+    FileHold running;
+    std::error_code ec;
+    const fs::path held = tmp_ / "tarvo_pass_1700000001_still converting-0.log";
+    ASSERT_TRUE(create_new_file(held, running, ec)) << ec.message();
+    fs::last_write_time(held, an_hour_ago);
+    const std::set<std::string> kept = test::names_in(tmp_.path());
+
+    tools_.set("FAKE_MODE", "hang");
+    tools_.set("FAKE_OUT", "started\\n");
+    FFmpegJob job(settings(true), log_.callback());
+    auto result = std::async(std::launch::async, [&] { return job.run(); });
+    ASSERT_TRUE(log_.wait_for([](const auto& l) { return l == "started"; }));
+    std::set<std::string> during = test::names_in(tmp_.path());
+    for (const std::string& name : kept) {
+        EXPECT_EQ(during.erase(name), name.find("follow alert") == std::string::npos ? 1u : 0u)
+            << name;
+    }
+    // What is left is this run's own statistics (the stand-in's ".mbtree" beside it), held.
+    ASSERT_FALSE(during.empty());
+    for (const std::string& name : during) {
+        if (name.ends_with("-0.log")) {
+            EXPECT_FALSE(remove_unless_held(tmp_ / name)) << name;
+        }
+    }
+    job.stop();
+    EXPECT_FALSE(result.get());
+    std::set<std::string> after = kept;
+    after.erase("tarvo_pass_1700000000_follow alert-0.log");
+    EXPECT_EQ(test::names_in(tmp_.path()), after);
 }
 
 TEST_F(JobTest, FailedPassOneLogsAbortsAndCleansUp) {
