@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "core/file_replace.h"
+#include "core/file_hold.h"
 #include "core/path_text.h"
 
 namespace tarvo {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/file_hold.h"
 #include "core/file_replace.h"
 
 namespace tarvo {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/file_hold.h"
 #include "core/file_replace.h"
 
 namespace tarvo {

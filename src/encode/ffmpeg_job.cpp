@@ -4,7 +4,7 @@
 #include <limits>
 #include <system_error>
 
-#include "core/file_replace.h"
+#include "core/file_hold.h"
 #include "core/line_splitter.h"
 #include "core/number_text.h"
 #include "core/path_text.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/file_replace.h"
+#include "core/file_hold.h"
 
 namespace tarvo {
 

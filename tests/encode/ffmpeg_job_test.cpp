@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "core/file_replace.h"
+#include "core/file_hold.h"
 #include "core/path_text.h"
 #include "core/platform.h"
 #include "job_fixture.h"
