@@ -9,8 +9,6 @@
 namespace tarvo {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The value after "key" up to the next blank, or nothing when the key is absent.
 std::optional<std::string_view> field(std::string_view line, std::string_view key) {
     std::size_t pos = 0;
@@ -43,11 +41,11 @@ std::optional<double> parse_clock_time(std::string_view text) {
     const std::string_view h = text.substr(0, c1);
     const std::string_view m = text.substr(c1 + 1, 2);
     const std::string_view s = text.substr(c2 + 1);
-    if (h.size() > 9 || !std::all_of(h.begin(), h.end(), is_digit)) return std::nullopt;
-    if (!std::all_of(m.begin(), m.end(), is_digit)) return std::nullopt;
-    if (s.size() < 2 || !is_digit(s[0]) || !is_digit(s[1])) return std::nullopt;
+    if (h.size() > 9 || !std::all_of(h.begin(), h.end(), is_ascii_digit)) return std::nullopt;
+    if (!std::all_of(m.begin(), m.end(), is_ascii_digit)) return std::nullopt;
+    if (s.size() < 2 || !is_ascii_digit(s[0]) || !is_ascii_digit(s[1])) return std::nullopt;
     if (s.size() > 2 &&
-        (s[2] != '.' || s.size() == 3 || !std::all_of(s.begin() + 3, s.end(), is_digit))) {
+        (s[2] != '.' || s.size() == 3 || !std::all_of(s.begin() + 3, s.end(), is_ascii_digit))) {
         return std::nullopt;
     }
     const auto hours = parse_whole(h);

@@ -14,8 +14,6 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Removes a leading "+" or "-" from `s`; whether it was "-".
 bool take_sign(std::string_view& s) {
     if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
@@ -27,6 +25,8 @@ bool take_sign(std::string_view& s) {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string trim(std::string_view text) {
     std::size_t begin = 0;
@@ -48,7 +48,7 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
     const bool negative = take_sign(s);
     if (s.empty()) return std::nullopt;
     for (char c : s) {
-        if (!is_digit(c)) return std::nullopt;
+        if (!is_ascii_digit(c)) return std::nullopt;
     }
     // Accumulate towards the negative side, which holds one more value than the positive.
     constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
@@ -74,7 +74,7 @@ std::optional<double> parse_decimal(std::string_view text) {
     std::size_t int_digits = 0;
     std::size_t leading_zeros = 0;  // zeros before the first significant digit
     bool seen_significant = false;
-    while (i < s.size() && is_digit(s[i])) {
+    while (i < s.size() && is_ascii_digit(s[i])) {
         if (!seen_significant && s[i] == '0') {
             ++leading_zeros;
         } else {
@@ -87,7 +87,7 @@ std::optional<double> parse_decimal(std::string_view text) {
     std::size_t frac_zeros_before_significant = 0;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && is_digit(s[i])) {
+        while (i < s.size() && is_ascii_digit(s[i])) {
             if (!seen_significant) {
                 if (s[i] == '0') {
                     ++frac_zeros_before_significant;
@@ -104,7 +104,7 @@ std::optional<double> parse_decimal(std::string_view text) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         const std::size_t exp_start = j;
-        while (j < s.size() && is_digit(s[j])) ++j;
+        while (j < s.size() && is_ascii_digit(s[j])) ++j;
         if (j == exp_start) return std::nullopt;
         i = j;
     }

@@ -10,6 +10,9 @@ namespace tarvo {
 // Blanks, tabs, line ends and the other ASCII white space removed at both ends.
 std::string trim(std::string_view text);
 
+// Whether `c` is one of the ASCII digits 0 to 9, whatever the locale.
+bool is_ascii_digit(char c);
+
 // Whether the texts are equal when ASCII letters are compared without regard to case.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 

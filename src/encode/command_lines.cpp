@@ -58,16 +58,16 @@ std::filesystem::path statistics_file(const std::filesystem::path& log_prefix) {
 bool is_statistics_file_name(std::string_view name) {
     constexpr std::string_view start = "tarvo_pass_";
     constexpr std::string_view end = ".log";
-    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     if (!name.starts_with(start) || !name.ends_with(end)) return false;
     // The seconds and their "_", then the stream number, read from the end: the stem between
     // them may hold anything, digits, dashes and underscores included.
     std::string_view rest = name.substr(start.size());
-    const std::size_t seconds = std::find_if_not(rest.begin(), rest.end(), is_digit) - rest.begin();
+    const std::size_t seconds =
+        std::find_if_not(rest.begin(), rest.end(), is_ascii_digit) - rest.begin();
     if (seconds == 0 || seconds == rest.size() || rest[seconds] != '_') return false;
     rest = rest.substr(seconds + 1, rest.size() - seconds - 1 - end.size());
     const std::size_t stream =
-        std::find_if_not(rest.rbegin(), rest.rend(), is_digit) - rest.rbegin();
+        std::find_if_not(rest.rbegin(), rest.rend(), is_ascii_digit) - rest.rbegin();
     return stream > 0 && stream < rest.size() && rest[rest.size() - stream - 1] == '-';
 }
 

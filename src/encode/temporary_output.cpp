@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/file_replace.h"
+#include "core/number_text.h"
 #include "core/path_text.h"
 #include "encode/ffmpeg_job.h"
 
@@ -40,7 +41,7 @@ bool is_partial_name(std::string_view name) {
         return false;
     }
     for (const char c : name.substr(kPartialStart.size(), kPartialDigits)) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        if (!is_ascii_digit(c) && !(c >= 'a' && c <= 'f')) return false;
     }
     return true;
 }

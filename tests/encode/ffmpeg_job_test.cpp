@@ -112,19 +112,14 @@ TEST_F(JobTest, TwoPassesShareOnePrefixInTheTempDirAndCleanUp) {
 // A two-pass run removes the statistics files that killed conversions left, and holds its
 // own while it runs, so that another run does the same for it and no more.
 TEST_F(JobTest, TwoPassesRemoveLeftStatisticsAndHoldTheirOwn) {
-    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    const auto make = [&](const std::string& name, bool old) {
-        std::ofstream(tmp_ / name) << "statistics";
-        if (old) fs::last_write_time(tmp_ / name, an_hour_ago);
-    };
-    make("tarvo_pass_1700000000_follow alert-0.log", true);
-    make("tarvo_pass_1700000000_just written-0.log", false);
-    make("tarvo_pass_notes.log", true);
+    test::write_file(tmp_ / "tarvo_pass_1700000000_follow alert-0.log", "statistics", 1);
+    test::write_file(tmp_ / "tarvo_pass_1700000000_just written-0.log", "statistics");
+    test::write_file(tmp_ / "tarvo_pass_notes.log", "statistics", 1);
     FileHold running;
     std::error_code ec;
     const fs::path held = tmp_ / "tarvo_pass_1700000001_still converting-0.log";
     ASSERT_TRUE(create_new_file(held, running, ec)) << ec.message();
-    fs::last_write_time(held, an_hour_ago);
+    test::write_file(held, "", 1);
     const std::set<std::string> kept = test::names_in(tmp_.path());
 
     tools_.set("FAKE_MODE", "hang");

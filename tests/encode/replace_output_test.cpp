@@ -170,10 +170,8 @@ TEST(TemporaryOutputTest, IsANewWebmFileBesideTheOutputAndGoesWithoutACommit) {
 // unheld and untouched since. The next conversion into that folder removes exactly those.
 TEST(TemporaryOutputTest, ANewOneRemovesWhatEndedConversionsLeftAndNothingElse) {
     test::TempDir dir;
-    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
     const auto make = [&](const std::string& name, bool old) {
-        std::ofstream(dir / name, std::ios::binary) << "part of a clip";
-        if (old) fs::last_write_time(dir / name, an_hour_ago);
+        test::write_file(dir / name, "part of a clip", old ? 1 : 0);
     };
     make(".tarvo-partial-0123abcd.webm", true);
     make(".tarvo-partial-fedcba98.webm", true);
@@ -191,7 +189,7 @@ TEST(TemporaryOutputTest, ANewOneRemovesWhatEndedConversionsLeftAndNothingElse) 
 
     // A conversion under way, in its pass 1 for an hour: held, so it stays.
     TemporaryOutput running(dir / "raid.webm");
-    fs::last_write_time(running.path(), an_hour_ago);
+    test::write_file(running.path(), "", 1);
     const std::string running_name = utf8_of(running.path().filename());
 
     std::set<std::string> expected = names_in(dir.path());

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,13 @@ int min_decoded_alpha(const fs::path& webm) {
 std::string read_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& file, std::string_view text, int hours_ago) {
+    std::ofstream(file, std::ios::binary) << text;
+    if (hours_ago != 0) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(hours_ago));
+    }
 }
 
 std::string repeated(std::string_view text, int times) {

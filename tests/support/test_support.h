@@ -103,6 +103,10 @@ int min_decoded_alpha(const std::filesystem::path& webm);
 // The whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& file);
 
+// Writes `text` into `file`; `hours_ago` puts its last write that far back, as for a file
+// that a program ended long ago left behind.
+void write_file(const std::filesystem::path& file, std::string_view text, int hours_ago = 0);
+
 // The names of the entries of `folder`.
 std::set<std::string> names_in(const std::filesystem::path& folder);
 
