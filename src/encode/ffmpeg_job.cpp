@@ -282,13 +282,23 @@ bool FFmpegJob::run() {
     remove_abandoned_files(temp_dir, is_statistics_file_name);
     FileHold statistics;
     std::error_code not_held;
-    create_new_file(statistics_file(lines.log_prefix), statistics, not_held);
+    const bool made = create_new_file(statistics_file(lines.log_prefix), statistics, not_held);
     const auto clean_up = [&] {
         statistics.release();
         _cleanup_passlogs(lines.log_prefix);
     };
 
-    const int pass1 = _stream_process(lines.pass1);
+    int pass1 = 0;
+    try {
+        pass1 = _stream_process(lines.pass1);
+    } catch (...) {
+        // An error out of pass 1, such as an ffmpeg that cannot be started, would otherwise
+        // leave the empty file made above for good.
+        statistics.release();
+        std::error_code ignored;
+        if (made) fs::remove(statistics_file(lines.log_prefix), ignored);
+        throw;
+    }
     if (_stop.load()) {
         clean_up();
         return false;

@@ -292,6 +292,8 @@ TEST_F(JobTest, ProgramNotFoundLeavesRunAfterTheEcho) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].starts_with("$ ffmpeg -y -i ")) << log[0];
     EXPECT_EQ(job.started_children(), 0u);
+    // The run made its statistics file before pass 1 and takes it back with it.
+    EXPECT_EQ(passlogs_left(), 0u);
 }
 
 TEST_F(JobTest, ManyLinesArriveInOrder) {
