@@ -280,9 +280,10 @@ bool FFmpegJob::run() {
     // statistics file is made now and held until the clean-up, so that a later run can tell
     // it from one of theirs; ffmpeg writes it in pass 1 as it would a new one.
     remove_abandoned_files(temp_dir, is_statistics_file_name);
+    const fs::path own_statistics = statistics_file(lines.log_prefix);
     FileHold statistics;
     std::error_code not_held;
-    const bool made = create_new_file(statistics_file(lines.log_prefix), statistics, not_held);
+    const bool made = create_new_file(own_statistics, statistics, not_held);
     const auto clean_up = [&] {
         statistics.release();
         _cleanup_passlogs(lines.log_prefix);
@@ -296,7 +297,7 @@ bool FFmpegJob::run() {
         // leave the empty file made above for good.
         statistics.release();
         std::error_code ignored;
-        if (made) fs::remove(statistics_file(lines.log_prefix), ignored);
+        if (made) fs::remove(own_statistics, ignored);
         throw;
     }
     if (_stop.load()) {
