@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/number_text.h"
 
@@ -37,14 +38,31 @@ double estimate_output_size_mb(double duration_s, std::int64_t video_kbps,
     return total_bits / 8.0 / 1024.0 / 1024.0;
 }
 
-std::string human_size_bytes(std::int64_t n) {
+namespace {
+
+std::string human_size_with(std::int64_t n, int decimals) {
     static constexpr std::array<const char*, 5> units = {"B", "KB", "MB", "GB", "TB"};
     double value = static_cast<double>(n);
     for (const char* unit : units) {
-        if (std::fabs(value) < 1024.0) return fixed_text(value, 1) + " " + unit;
+        if (std::fabs(value) < 1024.0) return fixed_text(value, decimals) + " " + unit;
         value /= 1024.0;
     }
-    return fixed_text(value, 1) + " PB";
+    return fixed_text(value, decimals) + " PB";
+}
+
+}  // namespace
+
+std::string human_size_bytes(std::int64_t n) { return human_size_with(n, 1); }
+
+std::pair<std::string, std::string> human_sizes_apart(std::int64_t a, std::int64_t b) {
+    // A unit of 1024^k bytes tells every byte apart with 3k + 1 decimals at the most; beyond
+    // a double's digits (petabytes) only the byte counts themselves do.
+    for (int decimals = 1; decimals <= 13; ++decimals) {
+        std::string a_text = human_size_with(a, decimals);
+        std::string b_text = human_size_with(b, decimals);
+        if (a == b || a_text != b_text) return {std::move(a_text), std::move(b_text)};
+    }
+    return {whole_text(a) + " B", whole_text(b) + " B"};
 }
 
 std::int64_t byte_count(std::uintmax_t n) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tarvo {
 
@@ -15,6 +16,10 @@ double estimate_output_size_mb(double duration_s, std::int64_t video_kbps, std::
 
 // Byte count in the largest fitting unit of 1024: "5.0 B", "1.5 KB", "30.0 MB".
 std::string human_size_bytes(std::int64_t n);
+
+// Two byte counts as human_size_bytes writes them, with as many more decimals as it takes for
+// two different counts not to read the same ("4.004 MB" and "4.000 MB", not "4.0 MB" twice).
+std::pair<std::string, std::string> human_sizes_apart(std::int64_t a, std::int64_t b);
 
 // A byte count the file system gave, as a whole number; beyond the 64-bit range it is the
 // largest one.

@@ -245,9 +245,10 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
             if (audio >= limit) return FitEnd::too_large;
             kbps = fitted_video_kbps(kbps, size, limit, audio);
         }
-        log_cb("Output " + human_size_bytes(size) + " is over the target " +
-               human_size_bytes(limit) + "; encoding again at " + whole_text(kbps) + " kb/s (try " +
-               whole_text(extra_run) + " of " + whole_text(max_fitting_runs) + ")");
+        const auto [size_text, limit_text] = human_sizes_apart(size, limit);
+        log_cb("Output " + size_text + " is over the target " + limit_text +
+               "; encoding again at " + whole_text(kbps) + " kb/s (try " + whole_text(extra_run) +
+               " of " + whole_text(max_fitting_runs) + ")");
         const int status = _stream_process(last_pass_at(kbps));
         if (_stop.load()) return FitEnd::stopped;
         if (status != 0) return FitEnd::pass_failed;

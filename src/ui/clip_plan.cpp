@@ -78,9 +78,9 @@ std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& in
     const fs::path output_folder = temporary->path().parent_path();
     if (const std::optional<std::uintmax_t> free = free_bytes(output_folder);
         needed_bytes && free && byte_count(*free) < *needed_bytes) {
-        error = "Not enough free space in " + utf8_of(output_folder) + ": about " +
-                human_size_bytes(*needed_bytes) + " needed, " +
-                human_size_bytes(byte_count(*free)) + " free";
+        const auto [needed_text, free_text] = human_sizes_apart(*needed_bytes, byte_count(*free));
+        error = "Not enough free space in " + utf8_of(output_folder) + ": about " + needed_text +
+                " needed, " + free_text + " free";
         return std::nullopt;
     }
 

@@ -154,6 +154,35 @@ TEST(HumanSize, ByteCounts) {
     for (const auto& [n, text] : cases) EXPECT_EQ(human_size_bytes(n), text) << n;
 }
 
+// Two sizes side by side never read the same unless they are: an output just over its target
+// must not be told "4.0 MB is over the target 4.0 MB".
+TEST(HumanSizesApart, AddDecimalsOnlyUntilTheTwoDiffer) {
+    constexpr std::int64_t kib = 1024;
+    constexpr std::int64_t mib = kib * kib;
+    const std::int64_t int_max = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t a, b;
+        const char* a_text;
+        const char* b_text;
+    };
+    const Case cases[] = {
+        {31 * mib, 30 * mib, "31.0 MB", "30.0 MB"},
+        {4 * mib + 4461, 4 * mib, "4.004 MB", "4.000 MB"},
+        {4 * mib + 1, 4 * mib, "4.000001 MB", "4.000000 MB"},
+        {15 * mib, 15 * mib, "15.0 MB", "15.0 MB"},
+        {1025, 1024, "1.001 KB", "1.000 KB"},
+        {5, 4, "5.0 B", "4.0 B"},
+        {mib * mib + 1, mib * mib, "1.000000000001 TB", "1.000000000000 TB"},
+        {kib * mib * mib + 1, kib * mib * mib, "1125899906842625 B", "1125899906842624 B"},
+        {int_max, int_max - 1, "9223372036854775807 B", "9223372036854775806 B"},
+    };
+    for (const auto& [a, b, a_text, b_text] : cases) {
+        const auto [a_out, b_out] = human_sizes_apart(a, b);
+        EXPECT_EQ(a_out, a_text) << a << " " << b;
+        EXPECT_EQ(b_out, b_text) << a << " " << b;
+    }
+}
+
 // A size beyond the 64-bit range is the largest whole number, never a negative one.
 TEST(ByteCount, TakesEverySizeTheFileSystemGives) {
     EXPECT_EQ(byte_count(0), 0);

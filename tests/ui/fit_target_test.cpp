@@ -89,9 +89,12 @@ TEST_F(FitTargetTest, OnlyTargetModeWithTheBoxTickedLimitsTheJobToTheTarget) {
                                 : QStringLiteral("Video: 8200 kb/s | Audio: 192 kb/s | "
                                                  "Two-pass: True | Speed: 1 | Row-mt: True"))
             << all.toStdString();
-        EXPECT_EQ(
-            lines.filter(QStringLiteral(" is over the target 1.5 MB; encoding again at ")).size(),
-            c.fitted ? 3 : 0)
+        // One byte over: the two sizes are written with the decimals that tell them apart.
+        EXPECT_EQ(lines
+                      .filter(QStringLiteral(
+                          "Output 1.500001 MB is over the target 1.500000 MB; encoding again at "))
+                      .size(),
+                  c.fitted ? 3 : 0)
             << all.toStdString();
         if (c.ok) {
             EXPECT_TRUE(lines.back().startsWith(QStringLiteral("Success: "))) << all.toStdString();
