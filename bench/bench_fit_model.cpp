@@ -4,7 +4,8 @@
 // run's size is predicted from every run at a higher bitrate (up to four times higher), and
 // from every pair of them. Given the table that an earlier run printed, it reads the sizes
 // from there instead of encoding (the model can be changed and judged again in a moment).
-//   bench_fit_model [table]
+// With --encode and clip names it encodes only those, to add their rows to the table.
+//   bench_fit_model [table | --encode NAME...]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/child_process.h"
@@ -95,8 +97,8 @@ void print_row(const std::string& clip, const SizeObservation& o) {
     std::fflush(stdout);
 }
 
-// Every clip's runs, from the highest bitrate down, encoded now.
-std::vector<std::pair<std::string, Ladder>> encode_ladders() {
+// The runs of every clip, or of those named, from the highest bitrate down, encoded now.
+std::vector<std::pair<std::string, Ladder>> encode_ladders(const std::vector<std::string>& only) {
     tarvo::test::TempDir work;
     tarvo::test::FakeTools env(std::vector<std::string>{});  // TMPDIR only; real tools on PATH
     tarvo::test::TempDir tmp;
@@ -105,6 +107,9 @@ std::vector<std::pair<std::string, Ladder>> encode_ladders() {
     std::vector<tarvo::bench::FitClip> clips = tarvo::bench::fit_clips();
     for (const tarvo::bench::FitClip& clip : tarvo::bench::more_fit_clips()) clips.push_back(clip);
     for (const tarvo::bench::FitClip& clip : clips) {
+        if (!only.empty() && std::find(only.begin(), only.end(), clip.name) == only.end()) {
+            continue;
+        }
         const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const fs::path out = work / "out.webm";
         const auto lines_at = [&](std::int64_t kbps) {
@@ -229,7 +234,9 @@ std::vector<std::pair<std::string, Ladder>> read_ladders(const char* table) {
 int main(int argc, char** argv) {
     std::printf("%-19s %6s | %9s %9s %9s %7s | %6s %6s %7s\n", "clip", "kb/s", "file", "colour",
                 "alpha", "other", "c/bud", "a/bud", "seconds");
-    const auto ladders = argc > 1 ? read_ladders(argv[1]) : encode_ladders();
+    const bool from_table = argc > 1 && std::string_view(argv[1]) != "--encode";
+    const auto ladders = from_table ? read_ladders(argv[1])
+                                    : encode_ladders({argv + std::min(argc, 2), argv + argc});
 
     Spread one_held, one_over, two_held, two_over;
     for (const auto& [clip, runs] : ladders) {

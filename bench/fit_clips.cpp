@@ -50,14 +50,39 @@ const std::vector<FitClip>& more_fit_clips() {
          "color=c=white:s=1280x720:r=30:d=6,format=gray,fade=in:st=0:d=3,fade=out:st=3:d=3[a];"
          "[m][a]alphamerge",
          {8.0, 3.0}},
+        // What alerts mostly are: a small picture moving over a transparent frame, its edges
+        // soft or with a shadow that is half transparent and blurred.
+        {"soft-edged sprite",
+         "color=c=black@0.0:s=1280x720:r=30:d=6,format=yuva420p[bg];"
+         "testsrc2=s=400x200:r=30:d=6,format=yuva420p[c];"
+         "color=c=white:s=340x140:r=30:d=6,format=gray,pad=400:200:30:30:black,boxblur=15[a];"
+         "[c][a]alphamerge[fg];"
+         "[bg][fg]overlay=x='100+t*120':y='200+80*sin(t*3)':format=auto:shortest=1",
+         {4.0, 2.0},
+         true},
+        {"sprite with shadow",
+         "color=c=black@0.0:s=1280x720:r=30:d=6,format=yuva420p[bg];"
+         "mandelbrot=s=360x360:r=30,trim=duration=6,format=yuva420p[c];"
+         "color=c=white:s=360x360:r=30:d=6,format=gray,"
+         "geq=lum='255*lt(hypot(X-180,Y-180),150)',split[m][s];[c][m]alphamerge[fg];"
+         "color=c=black:s=360x360:r=30:d=6,format=yuva420p[sc];"
+         "[s]boxblur=20,lutyuv=y='val*0.5'[sa];[sc][sa]alphamerge[sh];"
+         "[bg][sh]overlay=x='505+200*sin(t)':y='205':format=auto[b2];"
+         "[b2][fg]overlay=x='480+200*sin(t)':y='180':format=auto:shortest=1",
+         {4.0, 2.0},
+         true},
     };
     return clips;
 }
 
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out) {
-    return test::make_clip(
-        out, clip.graph,
-        {"-f", "lavfi", "-i", "sine=f=440:d=6", "-c:v", "ffv1", "-c:a", "flac", "-shortest"});
+    std::vector<std::string> video = {"-c:v", "ffv1"};
+    if (clip.prores)
+        video = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"};
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "sine=f=440:d=6"};
+    args.insert(args.end(), video.begin(), video.end());
+    for (const char* arg : {"-c:a", "flac", "-shortest"}) args.emplace_back(arg);
+    return test::make_clip(out, clip.graph, args);
 }
 
 EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,

@@ -14,15 +14,18 @@ struct FitClip {
     const char* graph;
     // The target sizes in MB that bench_fit_fidelity encodes it for.
     std::vector<double> targets_mb;
+    // Stored as editors export alerts, ProRes 4444 with a 10-bit alpha, instead of FFV1: the
+    // alpha reaches the encoder through a conversion to 8 bits, with its dither.
+    bool prores = false;
 };
 
 // B4's clips: ten cases with their targets.
 const std::vector<FitClip>& fit_clips();
 // Further kinds of alpha that the size model was checked on: detail that moves everywhere,
-// particles, a frame that fades in and out.
+// particles, a frame that fades in and out, and two alert-like sprites over a transparent frame.
 const std::vector<FitClip>& more_fit_clips();
 
-// Writes the clip as FFV1 + FLAC; returns its path.
+// Writes the clip as FFV1 (or ProRes 4444) + FLAC; returns its path.
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out);
 
 // Two-pass at speed 4 with 192 kb/s of audio, as the window would start it.
