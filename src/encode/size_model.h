@@ -34,8 +34,10 @@ inline constexpr double held_fill_limit = 1.25;
 // The file size that the observations, oldest first, predict for a run at `kbps`. Each of the
 // colour and the alpha follows one of three courses, told apart by how much of its budget
 // (the bitrate over the video's length) the latest run gave it:
-// - well under its budget, the encoder is at its finest detail and the share stays what it is
-//   until the budget falls below it; from there it fills its budget;
+// - well under its budget, the encoder is at or near its finest detail: the colour stays what
+//   it is, and so does the alpha beside a colour under its budget, while beside a colour held
+//   to its budget the alpha shrinks a little with the bitrate (as its power 0.25); either
+//   way, once the budget falls below the share, it fills its budget;
 // - near its budget, rate control holds it there and it follows the bitrate;
 // - well over its budget (the alpha of noise, which the alpha encoder cannot squeeze into a
 //   budget planned from the colour's first pass), it grows as the bitrate to a power: 0.75

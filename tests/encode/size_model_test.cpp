@@ -50,6 +50,9 @@ const SizeObservation noise_at_20779{20779, 9832802, 27612815, 163750, 6.0};
 // A detailed alpha that moves (bench_fit_model's ladder): 1.15 times its budget, and still
 // held to it by rate control.
 const SizeObservation detail_at_10000{10000, 7558756, 8529797, 163789, 5.94};
+// A 5 s alert at 1920x1080 and 60 fps from ProRes 4444 at the window's speed 1: the colour
+// held to its budget, the alpha at 40 % of it. At 1760 kb/s the alpha came to 584924 bytes.
+const SizeObservation alert_at_3163{3163, 1980453, 792659, 141528, 5.0};
 // Colour held to its budget (1000 kb/s over 1 s is 125000 bytes), alpha far over its budget.
 const SizeObservation still_alpha_at_1000{1000, 125000, 200000, 10000, 1.0};
 const SizeObservation still_alpha_at_800{800, 100000, 200000, 10000, 1.0};
@@ -80,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Both shares far under their budget of 15.6 MB: nothing shrinks until the budget
         // falls below them, then each fills it: (0.97 * 15 MiB - 163771) / 1500 = 10062.
         ModelCase{"shares_under_their_budget", {soft_at_20779}, 15 * mib, 10062},
+        // Beside a colour held to its budget the alpha under its own shrinks as the bitrate
+        // to the power 0.25: 1980453 * b / 3163 + 792659 * (b / 3163)^0.25 + 141528 meets
+        // 97 % of 2 MiB at b = 1907 (taken as flat it was 1760, and the file 0.87 x 2 MiB).
+        ModelCase{"alpha_under_its_budget_beside_a_held_colour", {alert_at_3163}, 2 * mib, 1907},
         // The colour at 9.8 MB follows its budget once that is smaller, the alpha over its
         // budget as the bitrate to the power 0.75: at 5865 kb/s 750 * 5865 + 27612815 *
         // (5865 / 20779)^0.75 + 163750 is 97 % of 15 MiB.
