@@ -1,8 +1,9 @@
 // B4: how close real two-pass encodes come to their target size with and without fitting,
 // how many extra runs and how much time the fitting takes, and whether the alpha survives.
 // The four clips of fit_clips.cpp, each at its own targets (or at the targets given as
-// arguments), speed 4; with --more, the further clips of more_fit_clips() instead.
-//   bench_fit_fidelity [--more] [target MB ...]
+// arguments), speed 4; with --more, the further clips of more_fit_clips() instead; with
+// --input, a clip of one's own at the targets given.
+//   bench_fit_fidelity [--more | --input FILE] [target MB ...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,15 @@ std::vector<double> targets_from(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const bool more = argc > 1 && std::string_view(argv[1]) == "--more";
-    const std::vector<double> given_targets = targets_from(argc - more, argv + more);
+    const bool own = argc > 2 && std::string_view(argv[1]) == "--input";
+    const int skipped = own ? 2 : more ? 1 : 0;
+    const std::vector<double> given_targets = targets_from(argc - skipped, argv + skipped);
+    if (own && given_targets.empty()) {
+        std::fprintf(stderr, "bench_fit_fidelity --input FILE: give one or more targets in MB\n");
+        return EXIT_FAILURE;
+    }
+    const std::string own_name = own ? fs::path(argv[2]).stem().string().substr(0, 19) : "";
+    const std::vector<tarvo::bench::FitClip> own_clip = {{own_name.c_str(), "", {}}};
     tarvo::test::TempDir work;
     tarvo::test::FakeTools env(std::vector<std::string>{});  // TMPDIR only; real tools on PATH
     tarvo::test::TempDir tmp;
@@ -76,9 +85,11 @@ int main(int argc, char** argv) {
     int at_most_one_run = 0;
     double plain_total = 0;
     double fitted_total = 0;
-    for (const tarvo::bench::FitClip& clip :
-         more ? tarvo::bench::more_fit_clips() : tarvo::bench::fit_clips()) {
-        const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
+    for (const tarvo::bench::FitClip& clip : own    ? own_clip
+                                             : more ? tarvo::bench::more_fit_clips()
+                                                    : tarvo::bench::fit_clips()) {
+        const fs::path input =
+            own ? fs::path(argv[2]) : tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const double duration = tarvo::ffprobe_get_duration_and_resolution(input.string()).duration;
         for (const double target_mb : given_targets.empty() ? clip.targets_mb : given_targets) {
             const std::int64_t limit = static_cast<std::int64_t>(target_mb * 1024 * 1024);
