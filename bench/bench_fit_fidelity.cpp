@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             if (fitted.extra_runs <= 1) ++at_most_one_run;
             plain_total += plain.seconds;
             fitted_total += fitted.seconds;
-            std::printf("%-19s %4.0fMB %6lld | %5.3fx %5.3fx %5d | %5d %5s | %7.1f %7.1f %7.2f%s\n",
+            std::printf("%-19s %4gMB %6lld | %5.3fx %5.3fx %5d | %5d %5s | %7.1f %7.1f %7.2f%s\n",
                         clip.name, target_mb, static_cast<long long>(settings.video_kbps),
                         plain.ratio, fitted.ratio, fitted.extra_runs, alpha_min,
                         transparent ? (*transparent ? "kept" : "none") : "-", plain.seconds,
