@@ -14,8 +14,8 @@ struct FitClip {
     const char* graph;
     // The target sizes in MB that bench_fit_fidelity encodes it for.
     std::vector<double> targets_mb;
-    // Stored as editors export alerts, ProRes 4444 with a 10-bit alpha, instead of FFV1: the
-    // alpha reaches the encoder through a conversion to 8 bits, with its dither.
+    // Stored as editors export alerts, ProRes 4444, instead of FFV1: its alpha comes back from
+    // the round trip with one-step noise where it was flat, which the alpha encoder pays for.
     bool prores = false;
 };
 

@@ -16,7 +16,7 @@ constexpr double within_budget_low = 0.95;
 constexpr double first_exponent = 0.75;
 // How an alpha well under its budget shrinks with the bitrate while the colour beside it is
 // held to its budget. Planning from the colour's first pass, the alpha encoder's quantizer
-// coarsens with the colour's: soft and dithered edges shrank as the power 0.3 to 0.5 once the
+// coarsens with the colour's: soft and noisy edges shrank as the power 0.3 to 0.5 once the
 // colour had few bits per pixel, while small masks stayed put and particles grew a little.
 // Too flat a guess leaves such a file far under its target with nothing to correct it.
 constexpr double under_budget_alpha_exponent = 0.25;
