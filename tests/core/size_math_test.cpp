@@ -159,7 +159,6 @@ TEST(HumanSize, ByteCounts) {
 TEST(HumanSizesApart, AddDecimalsOnlyUntilTheTwoDiffer) {
     constexpr std::int64_t kib = 1024;
     constexpr std::int64_t mib = kib * kib;
-    const std::int64_t int_max = std::numeric_limits<std::int64_t>::max();
     struct Case {
         std::int64_t a, b;
         const char* a_text;
@@ -175,6 +174,8 @@ TEST(HumanSizesApart, AddDecimalsOnlyUntilTheTwoDiffer) {
         {mib * mib + 1, mib * mib, "1.000000000001 TB", "1.000000000000 TB"},
         {kib * mib * mib + 1, kib * mib * mib, "1125899906842625 B", "1125899906842624 B"},
         {int_max, int_max - 1, "9223372036854775807 B", "9223372036854775806 B"},
+        {int_min + 1, int_min, "-9223372036854775807 B", "-9223372036854775808 B"},
+        {-1, 0, "-1.0 B", "0.0 B"},
     };
     for (const auto& [a, b, a_text, b_text] : cases) {
         const auto [a_out, b_out] = human_sizes_apart(a, b);
