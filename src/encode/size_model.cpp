@@ -14,12 +14,6 @@ constexpr double within_budget_low = 0.95;
 // that overshoots is caught by the next run's fitted exponent, a flatter one that lands far
 // under the target is not.
 constexpr double first_exponent = 0.75;
-// How an alpha well under its budget shrinks with the bitrate while the colour beside it is
-// held to its budget. Planning from the colour's first pass, the alpha encoder's quantizer
-// coarsens with the colour's: soft and noisy edges shrank as the power 0.3 to 0.5 once the
-// colour had few bits per pixel, while small masks stayed put and particles grew a little.
-// Too flat a guess leaves such a file far under its target with nothing to correct it.
-constexpr double under_budget_alpha_exponent = 0.25;
 constexpr double max_exponent = 2.0;
 // The aim lies 3 % under the target: over ladders of real encodes (bench_fit_model, figures in
 // bench/README.md) no file whose shares were held to or under their budgets came out more
@@ -34,14 +28,24 @@ struct SharePoint {
 
 double budget_bytes(double kbps, double seconds) { return kbps * 1000.0 / 8.0 * seconds; }
 
-// One share at `kbps`, from its latest run and, when there is one, the run before; well under
-// its budget it follows the bitrate to the power `under_exponent`.
+// How far an alpha under its budget, beside a colour held to its budget, follows the bitrate:
+// as its power `under_follow_slope` times the part of its budget it took. Planning from the
+// colour's first pass, the alpha encoder's quantizer coarsens with the colour's: alphas that
+// took 40 % and 53 % of their budgets shrank as the power 0.52 and 0.56 over a halving of the
+// bitrate, less over smaller cuts, while small masks stayed put (and particles grew a
+// little). Too flat a guess leaves such a file far under its target with nothing to correct
+// it; too steep a one lands over it and costs a whole run.
+constexpr double under_follow_slope = 0.85;
+
+// One share at `kbps`, from its latest run and, when there is one, the run before. Well under
+// its budget it stays put, or, when `under_follows`, follows the bitrate as described above.
 double share_at(double kbps, const SharePoint& latest, const SharePoint* earlier, double seconds,
-                double under_exponent) {
+                bool under_follows) {
     if (latest.bytes <= 0 || latest.kbps <= 0) return 0;
     const double fill = budget_fill(latest.bytes, latest.kbps, seconds);
     if (fill < within_budget_low) {
-        const double follows = latest.bytes * std::pow(kbps / latest.kbps, under_exponent);
+        const double exponent = under_follows ? under_follow_slope * fill : 0.0;
+        const double follows = latest.bytes * std::pow(kbps / latest.kbps, exponent);
         return std::min(follows, budget_bytes(kbps, seconds));
     }
     if (fill <= held_fill_limit) return latest.bytes * kbps / latest.kbps;
@@ -86,10 +90,8 @@ std::optional<double> predicted_output_bytes(const std::vector<SizeObservation>&
     }
     // A colour under its budget is at its finest detail, and so is the alpha planned from it.
     const bool colour_held = budget_fill(colour.bytes, colour.kbps, seconds) >= within_budget_low;
-    const double alpha_under_exponent = colour_held ? under_budget_alpha_exponent : 0.0;
-    return share_at(kbps, colour, colour_before ? &*colour_before : nullptr, seconds, 0.0) +
-           share_at(kbps, alpha, alpha_before ? &*alpha_before : nullptr, seconds,
-                    alpha_under_exponent) +
+    return share_at(kbps, colour, colour_before ? &*colour_before : nullptr, seconds, false) +
+           share_at(kbps, alpha, alpha_before ? &*alpha_before : nullptr, seconds, colour_held) +
            static_cast<double>(std::max<std::int64_t>(latest.other_bytes, 0));
 }
 

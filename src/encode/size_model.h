@@ -36,8 +36,8 @@ inline constexpr double held_fill_limit = 1.25;
 // (the bitrate over the video's length) the latest run gave it:
 // - well under its budget, the encoder is at or near its finest detail: the colour stays what
 //   it is, and so does the alpha beside a colour under its budget, while beside a colour held
-//   to its budget the alpha shrinks a little with the bitrate (as its power 0.25); either
-//   way, once the budget falls below the share, it fills its budget;
+//   to its budget the alpha follows the bitrate the more, the more of its budget it took (as
+//   its power 0.85 x fill); either way, once the budget falls below the share, it fills it;
 // - near its budget, rate control holds it there and it follows the bitrate;
 // - well over its budget (the alpha of noise, which the alpha encoder cannot squeeze into a
 //   budget planned from the colour's first pass), it grows as the bitrate to a power: 0.75

@@ -83,10 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Both shares far under their budget of 15.6 MB: nothing shrinks until the budget
         // falls below them, then each fills it: (0.97 * 15 MiB - 163771) / 1500 = 10062.
         ModelCase{"shares_under_their_budget", {soft_at_20779}, 15 * mib, 10062},
-        // Beside a colour held to its budget the alpha under its own shrinks as the bitrate
-        // to the power 0.25: 1980453 * b / 3163 + 792659 * (b / 3163)^0.25 + 141528 meets
-        // 97 % of 2 MiB at b = 1907 (taken as flat it was 1760, and the file 0.87 x 2 MiB).
-        ModelCase{"alpha_under_its_budget_beside_a_held_colour", {alert_at_3163}, 2 * mib, 1907},
+        // Beside a colour held to its budget the alpha under its own (792659 of 1976875
+        // bytes, 40.1 %) shrinks as the bitrate to the power 0.85 * 0.401 = 0.341:
+        // 1980453 * b / 3163 + 792659 * (b / 3163)^0.341 + 141528 meets 97 % of 2 MiB at
+        // b = 1949 (taken as flat it was 1760, and the file 0.87 x 2 MiB).
+        ModelCase{"alpha_under_its_budget_beside_a_held_colour", {alert_at_3163}, 2 * mib, 1949},
+        // Beside a colour under its budget (the soft clip above) it stays put: the same
+        // alpha with a colour of 60 % of its budget.
+        ModelCase{"alpha_under_its_budget_beside_a_colour_under_its_own",
+                  {{3163, 1186125, 792659, 141528, 5.0}},
+                  2 * mib,
+                  1760},
         // The colour at 9.8 MB follows its budget once that is smaller, the alpha over its
         // budget as the bitrate to the power 0.75: at 5865 kb/s 750 * 5865 + 27612815 *
         // (5865 / 20779)^0.75 + 163750 is 97 % of 15 MiB.
