@@ -76,12 +76,14 @@ const std::vector<FitClip>& more_fit_clips() {
 }
 
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out) {
-    std::vector<std::string> video = {"-c:v", "ffv1"};
-    if (clip.prores)
-        video = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"};
     std::vector<std::string> args = {"-f", "lavfi", "-i", "sine=f=440:d=6"};
-    args.insert(args.end(), video.begin(), video.end());
-    for (const char* arg : {"-c:a", "flac", "-shortest"}) args.emplace_back(arg);
+    if (clip.prores) {
+        args.insert(args.end(),
+                    {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"});
+    } else {
+        args.insert(args.end(), {"-c:v", "ffv1"});
+    }
+    args.insert(args.end(), {"-c:a", "flac", "-shortest"});
     return test::make_clip(out, clip.graph, args);
 }
 
