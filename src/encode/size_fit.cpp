@@ -35,7 +35,7 @@ std::optional<std::int64_t> audio_bytes_from_summary(std::string_view line) {
     if (key == std::string_view::npos) return std::nullopt;
     const std::size_t start = key + 7;
     std::size_t end = start;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    while (end < line.size() && is_ascii_digit(line[end])) ++end;
     const std::string_view unit = line.substr(end);
     if (!unit.starts_with("kB") && !unit.starts_with("KiB")) return std::nullopt;
     const std::optional<std::int64_t> kib = parse_whole(line.substr(start, end - start));
