@@ -2,8 +2,8 @@
 // how many extra runs and how much time the fitting takes, and whether the alpha survives.
 // The four clips of fit_clips.cpp, each at its own targets (or at the targets given as
 // arguments), speed 4; with --more, the further clips of more_fit_clips() instead; with
-// --input, a clip of one's own at the targets given.
-//   bench_fit_fidelity [--more | --input FILE] [target MB ...]
+// --input, a clip of one's own at the targets given. A leading --speed N encodes at speed N.
+//   bench_fit_fidelity [--speed N] [--more | --input FILE] [target MB ...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +63,7 @@ std::vector<double> targets_from(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int speed = tarvo::bench::take_speed_option(argc, argv);
     const bool more = argc > 1 && std::string_view(argv[1]) == "--more";
     const bool own = argc > 2 && std::string_view(argv[1]) == "--input";
     const int skipped = own ? 2 : more ? 1 : 0;
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     tarvo::test::TempDir tmp;
     env.set("TMPDIR", tmp.path().string());
 
+    std::printf("two-pass at speed %d\n", speed);
     std::printf("%-19s %6s %6s | %6s %6s %5s | %5s %5s | %7s %7s %7s\n", "clip", "target", "kb/s",
                 "plain", "fitted", "extra", "alpha", "check", "plain s", "fit s", "check s");
     bool goals_met = true;
@@ -96,7 +98,8 @@ int main(int argc, char** argv) {
             const tarvo::EncodeSettings settings =
                 tarvo::bench::fit_settings(input, work / "out.webm",
                                            tarvo::compute_video_bitrate_kbps_from_target_mb(
-                                               target_mb, duration, tarvo::bench::fit_audio_kbps));
+                                               target_mb, duration, tarvo::bench::fit_audio_kbps),
+                                           speed);
 
             // The plain run is judged against the same limit, but does not fit.
             Outcome plain = encode(settings, std::nullopt);

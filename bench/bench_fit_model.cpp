@@ -5,7 +5,8 @@
 // from every pair of them. Given the table that an earlier run printed, it reads the sizes
 // from there instead of encoding (the model can be changed and judged again in a moment).
 // With --encode and clip names it encodes only those, to add their rows to the table.
-//   bench_fit_model [table | --encode NAME...]
+// Encodes at speed 4, or at the speed of a leading --speed N.
+//   bench_fit_model [table | [--speed N] --encode NAME...]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -98,7 +99,8 @@ void print_row(const std::string& clip, const SizeObservation& o) {
 }
 
 // The runs of every clip, or of those named, from the highest bitrate down, encoded now.
-std::vector<std::pair<std::string, Ladder>> encode_ladders(const std::vector<std::string>& only) {
+std::vector<std::pair<std::string, Ladder>> encode_ladders(const std::vector<std::string>& only,
+                                                           int speed) {
     tarvo::test::TempDir work;
     tarvo::test::FakeTools env(std::vector<std::string>{});  // TMPDIR only; real tools on PATH
     tarvo::test::TempDir tmp;
@@ -113,8 +115,8 @@ std::vector<std::pair<std::string, Ladder>> encode_ladders(const std::vector<std
         const fs::path input = tarvo::bench::make_fit_clip(clip, work / "clip.mkv");
         const fs::path out = work / "out.webm";
         const auto lines_at = [&](std::int64_t kbps) {
-            return tarvo::build_command_lines(tarvo::bench::fit_settings(input, out, kbps), 1,
-                                              tmp.path(), std::nullopt);
+            return tarvo::build_command_lines(tarvo::bench::fit_settings(input, out, kbps, speed),
+                                              1, tmp.path(), std::nullopt);
         };
         tarvo::test::run_ffmpeg(without_program(lines_at(ladder[0]).pass1));
         Ladder runs;
@@ -232,11 +234,13 @@ std::vector<std::pair<std::string, Ladder>> read_ladders(const char* table) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int speed = tarvo::bench::take_speed_option(argc, argv);
     std::printf("%-19s %6s | %9s %9s %9s %7s | %6s %6s %7s\n", "clip", "kb/s", "file", "colour",
                 "alpha", "other", "c/bud", "a/bud", "seconds");
     const bool from_table = argc > 1 && std::string_view(argv[1]) != "--encode";
-    const auto ladders = from_table ? read_ladders(argv[1])
-                                    : encode_ladders({argv + std::min(argc, 2), argv + argc});
+    const auto ladders = from_table
+                             ? read_ladders(argv[1])
+                             : encode_ladders({argv + std::min(argc, 2), argv + argc}, speed);
 
     Spread one_held, one_over, two_held, two_over;
     for (const auto& [clip, runs] : ladders) {

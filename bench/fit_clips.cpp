@@ -1,5 +1,11 @@
 #include "fit_clips.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "core/number_text.h"
 #include "test_support.h"
 
 namespace tarvo::bench {
@@ -88,7 +94,7 @@ std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::
 }
 
 EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,
-                            std::int64_t video_kbps) {
+                            std::int64_t video_kbps, int speed) {
     return EncodeSettings{.input_path = input,
                           .output_path = output,
                           .video_kbps = video_kbps,
@@ -96,8 +102,21 @@ EncodeSettings fit_settings(const std::filesystem::path& input, const std::files
                           .keep_resolution = true,
                           .resolution_override = std::nullopt,
                           .two_pass = true,
-                          .speed = 4,
+                          .speed = speed,
                           .row_mt = true};
+}
+
+int take_speed_option(int& argc, char**& argv) {
+    if (argc < 2 || std::string_view(argv[1]) != "--speed") return fit_default_speed;
+    const std::optional<std::int64_t> speed = argc > 2 ? parse_whole(argv[2]) : std::nullopt;
+    if (!speed || *speed < 0 || *speed > 8) {
+        std::fprintf(stderr, "--speed: give a speed from 0 to 8\n");
+        std::exit(EXIT_FAILURE);
+    }
+    argv[2] = argv[0];  // the program's name stays first
+    argc -= 2;
+    argv += 2;
+    return static_cast<int>(*speed);
 }
 
 }  // namespace tarvo::bench

@@ -28,9 +28,14 @@ const std::vector<FitClip>& more_fit_clips();
 // Writes the clip as FFV1 (or ProRes 4444) + FLAC; returns its path.
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out);
 
-// Two-pass at speed 4 with 192 kb/s of audio, as the window would start it.
+// Two-pass with 192 kb/s of audio, as the window would start it, at speed 4 (issue 6's
+// benchmark) unless the arguments begin with "--speed N" (the window starts at speed 1).
 inline constexpr std::int64_t fit_audio_kbps = 192;
+inline constexpr int fit_default_speed = 4;
 EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,
-                            std::int64_t video_kbps);
+                            std::int64_t video_kbps, int speed = fit_default_speed);
+// Takes a leading "--speed N" (N from 0 to 8) off the arguments and returns N; the default
+// speed without one. Exits with a message when N is not such a number.
+int take_speed_option(int& argc, char**& argv);
 
 }  // namespace tarvo::bench
