@@ -28,8 +28,8 @@ const std::vector<FitClip>& more_fit_clips();
 // Writes the clip as FFV1 (or ProRes 4444) + FLAC; returns its path.
 std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::path& out);
 
-// Two-pass with 192 kb/s of audio, as the window would start it, at speed 4 (issue 6's
-// benchmark) unless the arguments begin with "--speed N" (the window starts at speed 1).
+// Two-pass with 192 kb/s of audio, as the window would start it; at speed 4 unless told
+// otherwise, the speed the fitting's figures have always been taken at (the window starts at 1).
 inline constexpr std::int64_t fit_audio_kbps = 192;
 inline constexpr int fit_default_speed = 4;
 EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,
