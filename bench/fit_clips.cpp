@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/number_text.h"
+#include "encode/encode_settings.h"
 #include "test_support.h"
 
 namespace tarvo::bench {
@@ -109,8 +110,9 @@ EncodeSettings fit_settings(const std::filesystem::path& input, const std::files
 int take_speed_option(int& argc, char**& argv) {
     if (argc < 2 || std::string_view(argv[1]) != "--speed") return fit_default_speed;
     const std::optional<std::int64_t> speed = argc > 2 ? parse_whole(argv[2]) : std::nullopt;
-    if (!speed || *speed < 0 || *speed > 8) {
-        std::fprintf(stderr, "--speed: give a speed from 0 to 8\n");
+    if (!speed || *speed < lowest_speed || *speed > highest_speed) {
+        std::fprintf(stderr, "--speed: give a speed from %lld to %lld\n",
+                     static_cast<long long>(lowest_speed), static_cast<long long>(highest_speed));
         std::exit(EXIT_FAILURE);
     }
     argv[2] = argv[0];  // the program's name stays first

@@ -33,9 +33,9 @@ std::filesystem::path make_fit_clip(const FitClip& clip, const std::filesystem::
 inline constexpr std::int64_t fit_audio_kbps = 192;
 inline constexpr int fit_default_speed = 4;
 EncodeSettings fit_settings(const std::filesystem::path& input, const std::filesystem::path& output,
-                            std::int64_t video_kbps, int speed = fit_default_speed);
-// Takes a leading "--speed N" (N from 0 to 8) off the arguments and returns N; the default
-// speed without one. Exits with a message when N is not such a number.
+                            std::int64_t video_kbps, int speed);
+// Takes a leading "--speed N" (N from lowest_speed to highest_speed) off the arguments and returns
+// N; the default speed without one. Exits with a message when N is not such a number.
 int take_speed_option(int& argc, char**& argv);
 
 }  // namespace tarvo::bench

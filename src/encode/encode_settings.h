@@ -6,6 +6,10 @@
 
 namespace tarvo {
 
+// The encoder speeds a conversion may ask for: libvpx's -speed from its slowest, 0, to 8.
+inline constexpr std::int64_t lowest_speed = 0;
+inline constexpr std::int64_t highest_speed = 8;
+
 struct FrameSize {
     std::int64_t width;
     std::int64_t height;

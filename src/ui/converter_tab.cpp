@@ -11,6 +11,7 @@
 #include "core/media_probe.h"
 #include "core/number_text.h"
 #include "core/path_text.h"
+#include "encode/encode_settings.h"
 #include "ui/app.h"
 #include "ui/console_text_view.h"
 #include "ui/constants.h"
@@ -101,7 +102,7 @@ void App::_build_tab_convert() {
     grid_place(grid, label("Speed:"), {2, 4}, kRight, 6, 6);
     speed_spin = new SpeedSpinBox(form);
     speed_spin->setObjectName(QStringLiteral("speed_var"));
-    speed_spin->setRange(0, 8);
+    speed_spin->setRange(static_cast<int>(lowest_speed), static_cast<int>(highest_speed));
     speed_spin->setValue(1);
     // Qt sizes a spin box for its widest bound plus a blank.
     speed_spin->setFixedWidth(width_for_chars(speed_spin, QStringLiteral("8 "), 5));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "encode/encode_settings.h"
 #include "ui/constants.h"
 #include "ui/presets.h"
 #include "ui/qt_text.h"
@@ -180,7 +181,7 @@ void read_remembered_settings(Settings& into) {
     for (const SwitchField& field : kSwitchFields) {
         if (const std::optional<bool> on = switch_value(file, field.key)) into.*field.member = *on;
     }
-    if (const auto speed = whole_value(file, kSpeedKey, 0, 8)) {
+    if (const auto speed = whole_value(file, kSpeedKey, lowest_speed, highest_speed)) {
         into.speed = static_cast<int>(*speed);
     }
 
