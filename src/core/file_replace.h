@@ -10,4 +10,9 @@ namespace tarvo {
 bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
                   std::error_code& ec);
 
+// Moves `from` to `to` only while nothing has that name: when something does, both stay as
+// they were and `ec` is std::errc::file_exists. Both lie in the same folder.
+bool place_file_anew(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& ec);
+
 }  // namespace tarvo

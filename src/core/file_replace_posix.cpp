@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,39 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
     }
     ec.clear();
     return true;
+}
+
+bool place_file_anew(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& ec) {
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        ec.clear();
+        return true;
+    }
+    // Only a file system that cannot rename so (or an old kernel) goes on to the ways below.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ec.assign(errno, std::generic_category());
+        return false;
+    }
+#endif
+    // A link is made only under a name that is free, in one step.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        ec.clear();
+        return true;
+    }
+    if (errno == EEXIST) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    // Without links (FAT and the like): a look, then the rename; only a file made in between
+    // is replaced.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    return replace_file(from, to, ec);
 }
 
 }  // namespace tarvo

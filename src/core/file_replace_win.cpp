@@ -51,4 +51,20 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
     return true;
 }
 
+bool place_file_anew(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& ec) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), 0)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            ec = std::make_error_code(std::errc::file_exists);
+        } else {
+            ec.assign(static_cast<int>(error), std::system_category());
+        }
+        return false;
+    }
+    ec.clear();
+    return true;
+}
+
 }  // namespace tarvo

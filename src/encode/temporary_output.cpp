@@ -80,12 +80,31 @@ bool TemporaryOutput::commit(std::error_code& ec) {
         return false;
     }
     hold_.release();
-    if (!replace_file(path_, final_path_, ec)) {
-        discard();
-        return false;
+    if (!next_free_) {
+        if (!replace_file(path_, final_path_, ec)) {
+            discard();
+            return false;
+        }
+        done_ = true;
+        return true;
     }
-    done_ = true;
-    return true;
+    // Each name tried was free when it was chosen; another may be taken in between again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (place_file_anew(path_, final_path_, ec)) {
+            done_ = true;
+            return true;
+        }
+        if (ec != std::errc::file_exists) break;
+        std::optional<fs::path> next = next_free_();
+        if (!next) break;
+        final_path_ = std::move(*next);
+    }
+    discard();
+    return false;
+}
+
+void TemporaryOutput::keep_what_appears(NextFreeName next_free) {
+    next_free_ = std::move(next_free);
 }
 
 void TemporaryOutput::discard() noexcept {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,12 +31,21 @@ class TemporaryOutput {
     TemporaryOutput& operator=(const TemporaryOutput&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The output's name; after a commit, the name the file took.
     const std::filesystem::path& final_path() const { return final_path_; }
+
+    // For an output whose name was chosen as one that nothing had: should something take
+    // that name while the conversion runs (another copy of the program, say), the commit
+    // leaves it alone and takes the first name `next_free` gives instead. Without this the
+    // commit replaces whatever has the output's name.
+    using NextFreeName = std::function<std::optional<std::filesystem::path>()>;
+    void keep_what_appears(NextFreeName next_free);
 
     // Whether anything has been written into the file; an encoder that wrote nothing has
     // made no output, whatever its exit status said.
     bool written() const;
-    // Renames the file over the output. On failure the file is removed and `ec` says why.
+    // Renames the file over the output (or to a free name, see above). On failure the file is
+    // removed and `ec` says why.
     bool commit(std::error_code& ec);
     // Removes the file now; later calls do nothing.
     void discard() noexcept;
@@ -43,6 +54,7 @@ class TemporaryOutput {
     std::filesystem::path final_path_;
     std::filesystem::path path_;
     FileHold hold_;
+    NextFreeName next_free_;
     bool done_ = false;
 };
 

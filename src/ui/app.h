@@ -210,8 +210,10 @@ class App : public QMainWindow {
     // cannot be converted is marked failed and the one after it is tried. With none left, or
     // after a stop, the queue ends.
     void _queue_next();
-    // The running clip of the queue has ended: with the size of its output when it was made.
-    void _queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent);
+    // The running clip of the queue has ended: with the size and the name of its output when
+    // it was made.
+    void _queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent,
+                           const std::filesystem::path& output = {});
     void _end_queue();
     struct TargetBitrate {
         double target_mb;

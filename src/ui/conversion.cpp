@@ -172,6 +172,8 @@ void App::_launch(ClipPlan plan) {
             std::string error;
             ok = run_replacing_output(*job, *temporary, error);
             if (!error.empty()) queue->put({"err", error});
+            // A queue's output may have taken another free name than the one it was given.
+            output = temporary->final_path();
         } catch (const std::exception& e) {
             queue->put({"err", std::string("Exception: ") + e.what()});
             ok = false;
@@ -258,7 +260,7 @@ void App::_finalize(bool ok, const fs::path& output_path, std::optional<bool> tr
     // A clip of the queue is seen on the Look page, too, once it is the input.
     if (_job) tab_look->show_conversion(_job->settings.input_path, output_path);
     if (in_queue) {
-        _queue_clip_ended(byte_count(size), transparent);
+        _queue_clip_ended(byte_count(size), transparent, output_path);
         return;
     }
     status_var->setText(QStringLiteral("Ready"));

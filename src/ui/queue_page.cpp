@@ -164,8 +164,8 @@ void QueuePage::show_running(const QString& status, const QString& output) {
     }
 }
 
-void QueuePage::finish_running(const QString& status) {
-    show_running(status);
+void QueuePage::finish_running(const QString& status, const QString& output) {
+    show_running(status, output);
     running_.reset();
 }
 

@@ -41,8 +41,9 @@ class QueuePage : public QFrame {
     std::optional<Clip> take_next();
     // The running clip's row shows `status` (and `output`, when given).
     void show_running(const QString& status, const QString& output = QString());
-    // The running clip ends with `status`; no clip is running afterwards.
-    void finish_running(const QString& status);
+    // The running clip ends with `status` (and `output`, when given); no clip is running
+    // afterwards.
+    void finish_running(const QString& status, const QString& output = QString());
     bool has_waiting() const;
 
     // Whether a queue is being converted, and whether any conversion runs at all (a single

@@ -5,6 +5,7 @@
 
 #include "core/number_text.h"
 #include "core/path_text.h"
+#include "encode/temporary_output.h"
 #include "ui/app.h"
 #include "ui/conversion_rules.h"
 #include "ui/folder_of.h"
@@ -66,7 +67,14 @@ void App::_queue_next() {
                 queue.taken.push_back(*output);
                 tab_queue->show_running(converting_status(QString()), path_text(*output));
                 std::shared_ptr<TemporaryOutput> temporary = prepare_output(input, *output, error);
-                if (temporary) plan = plan_clip(queue.form, input, *output, temporary, error);
+                if (temporary) {
+                    // The name was free; a file that takes it meanwhile (another copy of
+                    // the program converting into this folder) is not replaced.
+                    temporary->keep_what_appears([folder, stem, taken = queue.taken] {
+                        return free_output_path(folder, stem, taken);
+                    });
+                    plan = plan_clip(queue.form, input, *output, temporary, error);
+                }
             }
         }
         if (plan) {
@@ -82,11 +90,12 @@ void App::_queue_next() {
     _end_queue();
 }
 
-void App::_queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent) {
+void App::_queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent,
+                            const fs::path& output) {
     QueueRun& queue = *_queue_run;
     if (size) {
         ++queue.done;
-        tab_queue->finish_running(done_status(*size, transparent));
+        tab_queue->finish_running(done_status(*size, transparent), path_text(output));
     } else if (queue.stopping) {
         ++queue.stopped;
         tab_queue->finish_running(stopped_status());

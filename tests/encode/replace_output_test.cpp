@@ -224,6 +224,44 @@ TEST(TemporaryOutputTest, CommitPutsTheFileInTheOutputsPlace) {
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"out.webm"}));
 }
 
+// A name chosen as free can be taken by another writer before the conversion ends; what
+// took it stays, and the output goes to the next free name, or nowhere when none is left.
+TEST(TemporaryOutputTest, AnOutputThatKeepsWhatAppearsTakesTheNextFreeName) {
+    test::TempDir dir;
+    const fs::path output = dir / "alert.webm";
+    TemporaryOutput temporary(output);
+    std::vector<fs::path> offered{dir / "alert (2).webm", dir / "alert (3).webm"};
+    temporary.keep_what_appears([&]() -> std::optional<fs::path> {
+        if (offered.empty()) return std::nullopt;
+        fs::path next = offered.front();
+        offered.erase(offered.begin());
+        return next;
+    });
+    std::ofstream(temporary.path()) << "ours";
+    std::ofstream(output) << "theirs";
+    // Taken again between the choice and the move.
+    std::ofstream(dir / "alert (2).webm") << "theirs too";
+    std::error_code ec;
+    ASSERT_TRUE(temporary.commit(ec)) << ec.message();
+    EXPECT_EQ(temporary.final_path(), dir / "alert (3).webm");
+    EXPECT_EQ(test::read_file(dir / "alert (3).webm"), "ours");
+    EXPECT_EQ(test::read_file(output), "theirs");
+    EXPECT_EQ(test::read_file(dir / "alert (2).webm"), "theirs too");
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{"alert.webm", "alert (2).webm", "alert (3).webm"}));
+
+    // A link that leads nowhere takes its name as much as a file does.
+    test::TempDir other;
+    const bool linked = test::make_symlink(other / "gone.webm", other / "raid.webm");
+    TemporaryOutput without_room(other / (linked ? "raid.webm" : "sub.webm"));
+    without_room.keep_what_appears([] { return std::optional<fs::path>(); });
+    std::ofstream(without_room.path()) << "ours";
+    if (!linked) std::ofstream(other / "sub.webm") << "theirs";
+    EXPECT_FALSE(without_room.commit(ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(names_in(other.path()), (std::set<std::string>{linked ? "raid.webm" : "sub.webm"}));
+}
+
 TEST(TemporaryOutputTest, AFolderThatIsNotThereSaysWhy) {
     test::TempDir dir;
     try {

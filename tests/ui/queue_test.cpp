@@ -236,6 +236,26 @@ TEST_F(QueueTest, NamesThatClashGetTheNextFreeNumber) {
     EXPECT_EQ(file_text(webm), "clip");
 }
 
+// Another copy of the program may finish its own "alert.webm" in that folder while this
+// one converts: neither output is lost, and the row and the log name the one made here.
+TEST_F(QueueTest, AFileThatTakesTheOutputsNameDuringTheRunIsKept) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    add({clip(dir_ / "one" / "alert.mov")});
+    app->folder_var->setText(q(out));
+    tools_.set("FAKE_MODE_PASS2", "slow:5:40");
+    QTest::mouseClick(page->start_btn, Qt::LeftButton);
+    std::ofstream(out / "alert.webm") << "theirs";
+    ASSERT_TRUE(queue_ended());
+    const fs::path ours = out / "alert (2).webm";
+    EXPECT_EQ(queue_rows(), QStringList({"alert.mov|" + done_1000 + "|" + q(ours)}));
+    EXPECT_EQ(file_text(out / "alert.webm"), "theirs");
+    EXPECT_EQ(file_text(ours).size(), 1000u);
+    EXPECT_EQ(lines_starting("Success: "),
+              QStringList({"Success: " + q(ours) + " (" +
+                           QString::fromStdString(human_size_bytes(1000)) + ")"}));
+}
+
 TEST_F(QueueTest, StatusesFollowTheClipAndTheRunKeepsTheFormItStartedWith) {
     const fs::path one = clip(dir_ / "one.mov");
     const fs::path two = clip(dir_ / "two.mov");
