@@ -257,9 +257,9 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
 
 bool FFmpegJob::run() {
     const std::optional<std::string> input_decoder = probe_input_decoder();
-    const std::int64_t seconds = wall_clock_seconds();
+    std::int64_t seconds = wall_clock_seconds();
     const fs::path temp_dir = fs::temp_directory_path();
-    const CommandLines lines = build_command_lines(settings, seconds, temp_dir, input_decoder);
+    CommandLines lines = build_command_lines(settings, seconds, temp_dir, input_decoder);
     // An extra run keeps the clock reading, so pass 2 finds the statistics of pass 1.
     const auto last_pass_at = [&](std::int64_t kbps) {
         EncodeSettings retry = settings;
@@ -281,10 +281,18 @@ bool FFmpegJob::run() {
     // statistics file is made now and held until the clean-up, so that a later run can tell
     // it from one of theirs; ffmpeg writes it in pass 1 as it would a new one.
     remove_abandoned_files(temp_dir, is_statistics_file_name);
-    const fs::path own_statistics = statistics_file(lines.log_prefix);
+    fs::path own_statistics = statistics_file(lines.log_prefix);
     FileHold statistics;
     std::error_code not_held;
-    const bool made = create_new_file(own_statistics, statistics, not_held);
+    bool made = create_new_file(own_statistics, statistics, not_held);
+    // Taken by a run of a clip of the same name that started in the same second (in another
+    // copy of the program): the next second's name keeps the two runs apart.
+    for (int later = 1; !made && not_held == std::errc::file_exists && later <= 60; ++later) {
+        seconds = wall_clock_seconds() + later;
+        lines = build_command_lines(settings, seconds, temp_dir, input_decoder);
+        own_statistics = statistics_file(lines.log_prefix);
+        made = create_new_file(own_statistics, statistics, not_held);
+    }
     const auto clean_up = [&] {
         statistics.release();
         _cleanup_passlogs(lines.log_prefix);
@@ -337,9 +345,15 @@ void FFmpegJob::_cleanup_passlogs(const fs::path& prefix) {
         if (name_has_prefix(utf8_of(it->path().filename()), name)) selected.push_back(it->path());
     }
     for (const auto& entry : selected) {
-        // Deleted as a file: a folder of that name stays.
-        if (fs::is_directory(fs::symlink_status(entry, ec))) continue;
-        fs::remove(entry, ec);
+        // Deleted as a file: a folder of that name stays. So does the statistics file that
+        // another run holds, whose prefix this one can begin ("alert" and "alert_v2").
+        const fs::file_status status = fs::symlink_status(entry, ec);
+        if (fs::is_directory(status)) continue;
+        if (fs::is_regular_file(status)) {
+            remove_unless_held(entry);
+        } else {
+            fs::remove(entry, ec);
+        }
     }
 }
 

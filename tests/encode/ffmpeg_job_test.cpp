@@ -13,6 +13,7 @@
 #include "core/file_hold.h"
 #include "core/path_text.h"
 #include "core/platform.h"
+#include "encode/command_lines.h"
 #include "job_fixture.h"
 #include "job_log.h"
 #include "test_support.h"
@@ -144,6 +145,44 @@ TEST_F(JobTest, TwoPassesRemoveLeftStatisticsAndHoldTheirOwn) {
     std::set<std::string> after = kept;
     after.erase("tarvo_pass_1700000000_follow alert-0.log");
     EXPECT_EQ(test::names_in(tmp_.path()), after);
+}
+
+// Another copy of the program converting at the same time, from a run that began this second
+// or one of the next few: a clip of the same name, and one whose name begins with it. Neither
+// run may write into or remove the other's statistics.
+TEST_F(JobTest, RunsStartedInTheSameSecondKeepTheirStatisticsApart) {
+    const EncodeSettings two_pass = settings(true);
+    const std::string stem = utf8_of(two_pass.input_path.stem());
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    std::vector<fs::path> theirs;
+    std::vector<FileHold> holds;
+    for (std::int64_t second = now - 1; second <= now + 3; ++second) {
+        for (const std::string& name : {stem, stem + "_v2"}) {
+            const fs::path prefix = pass_log_prefix(tmp_.path(), second, name + ".mov");
+            theirs.push_back(statistics_file(prefix));
+            std::error_code ec;
+            ASSERT_TRUE(create_new_file(theirs.back(), holds.emplace_back(), ec)) << ec.message();
+            test::write_file(theirs.back(), "their statistics");
+        }
+    }
+    tools_.set("FAKE_PASSLOG", "1");
+    FFmpegJob job(two_pass, log_.callback());
+    EXPECT_TRUE(job.run());
+
+    const std::vector<Lines> runs = received();
+    ASSERT_EQ(runs.size(), 2u);
+    const auto prefix_of = [](const Lines& args) {
+        const auto at = std::find(args.begin(), args.end(), "-passlogfile");
+        return at != args.end() && at + 1 != args.end() ? *(at + 1) : std::string();
+    };
+    EXPECT_EQ(prefix_of(runs[0]), prefix_of(runs[1]));
+    for (const fs::path& file : theirs) {
+        EXPECT_EQ(test::read_file(file), "their statistics") << file;
+        EXPECT_NE(utf8_of(statistics_file(prefix_of(runs[0]))), utf8_of(file));
+    }
+    EXPECT_EQ(passlogs_left(), theirs.size());
 }
 
 TEST_F(JobTest, FailedPassOneLogsAbortsAndCleansUp) {
