@@ -27,6 +27,7 @@ constexpr int read_slice_ms = 100;
 constexpr std::chrono::seconds probe_limit{5};
 
 constexpr const char* could_not_fit_text = "Could not bring the output under the target size";
+constexpr const char* no_video_text = "No video stream in the input. Aborting.";
 
 std::int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -194,7 +195,8 @@ FFmpegJob::HelperEnd FFmpegJob::run_helper(const std::vector<std::string>& cmd,
     return end == ReadEnd::output_ended && status == 0 ? HelperEnd::finished : HelperEnd::failed;
 }
 
-std::optional<std::string> FFmpegJob::probe_input_decoder() {
+std::optional<std::string> FFmpegJob::probe_input_decoder(bool& no_video) {
+    no_video = false;
     std::string answer;
     const HelperEnd end = run_helper(
         video_stream_info_command(utf8_of(settings.input_path)),
@@ -204,6 +206,8 @@ std::optional<std::string> FFmpegJob::probe_input_decoder() {
         },
         Clock::now() + probe_limit);
     if (end != HelperEnd::finished) return std::nullopt;
+    // Asked for the first video stream, ffprobe prints nothing when there is none.
+    no_video = answer.empty();
     const std::optional<VideoStreamInfo> info = parse_video_stream_info(answer);
     if (!info) return std::nullopt;
     return alpha_input_decoder(*info);
@@ -256,7 +260,13 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
 }
 
 bool FFmpegJob::run() {
-    const std::optional<std::string> input_decoder = probe_input_decoder();
+    bool no_video = false;
+    const std::optional<std::string> input_decoder = probe_input_decoder(no_video);
+    // ffmpeg would make a WebM of the sound alone and call it a success.
+    if (no_video && !_stop.load()) {
+        log_cb(no_video_text);
+        return false;
+    }
     std::int64_t seconds = wall_clock_seconds();
     const fs::path temp_dir = fs::temp_directory_path();
     CommandLines lines = build_command_lines(settings, seconds, temp_dir, input_decoder);

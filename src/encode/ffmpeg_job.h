@@ -92,7 +92,8 @@ class FFmpegJob {
     HelperEnd run_helper(const std::vector<std::string>& cmd, const LineSink& on_line,
                          std::optional<std::chrono::steady_clock::time_point> limit);
     // The decoder the input needs so that its alpha survives; nothing on any failure.
-    std::optional<std::string> probe_input_decoder();
+    // `no_video` is set when the probe answered that the input has no video stream at all.
+    std::optional<std::string> probe_input_decoder(bool& no_video);
     // What the output's colour and alpha came to, read from its packets by a helper child;
     // nothing when that fails or a stop ends it.
     std::optional<VideoShares> measure_video_shares();

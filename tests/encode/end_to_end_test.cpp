@@ -105,5 +105,21 @@ TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
               2);
 }
 
+// From sound alone ffmpeg makes a WebM without a picture in one pass, and calls it a success.
+TEST_F(RealEncode, AnInputWithoutVideoIsRefusedBeforeAnyPass) {
+    const fs::path sound = test::make_clip(work_ / "tone.wav", "sine=d=1", {"-c:a", "pcm_s16le"});
+    for (const bool two_pass : {false, true}) {
+        const fs::path out = work_ / "tone.webm";
+        EXPECT_FALSE(encode(sound, out, two_pass));
+        EXPECT_EQ(log_.lines().back(), "No video stream in the input. Aborting.");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(temp_entries(), 0u);
+    }
+    const auto lines = log_.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& l) { return l.starts_with("$ "); }),
+              0);
+}
+
 }  // namespace
 }  // namespace tarvo
