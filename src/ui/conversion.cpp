@@ -118,7 +118,8 @@ void App::_start() {
     if (!existing) return;
     const std::string& input = *existing;
 
-    const fs::path folder = output_folder_for(input, _field_text(folder_var));
+    const fs::path folder =
+        output_folder_for(input, path_field_text(path_bytes(folder_var->text())));
     if (!_make_output_folder(folder)) return;
     const fs::path output =
         output_path_for(folder, output_name_for(input, _field_text(output_var)));

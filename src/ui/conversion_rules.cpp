@@ -28,6 +28,10 @@ bool names_something(const std::string& path) {
     return !path.empty() && fs::exists(path_from_utf8(path), ec);
 }
 
+std::string path_field_text(const std::string& text) {
+    return names_something(text) ? text : trim(text);
+}
+
 const ResolutionChoice* find_resolution(std::string_view label) {
     for (const ResolutionChoice& row : VIDEO_RES_PRESETS) {
         if (row.label == label) return &row;

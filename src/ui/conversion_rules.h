@@ -14,6 +14,10 @@ struct ResolutionChoice;
 // Whether the trimmed path text names anything (a file or a folder). Never throws.
 bool names_something(const std::string& path);
 
+// A path field's text without the blanks around it, unless the text names something as it
+// stands: a file dialog gives a file or folder whose name begins or ends in a blank exactly.
+std::string path_field_text(const std::string& text);
+
 // The first row of VIDEO_RES_PRESETS with exactly this label, or nothing.
 const ResolutionChoice* find_resolution(std::string_view label);
 

@@ -16,6 +16,7 @@
 
 #include "core/number_text.h"
 #include "core/path_text.h"
+#include "ui/conversion_rules.h"
 #include "ui/frame_fetcher.h"
 #include "ui/frame_pane.h"
 #include "ui/grid_place.h"
@@ -171,7 +172,7 @@ void LookPage::show_conversion(const fs::path& input, const fs::path& output) {
 }
 
 void LookPage::_follow_input() {
-    const std::string text = trim(path_bytes(_input->text()));
+    const std::string text = path_field_text(path_bytes(_input->text()));
     if (text.empty()) {
         _set_clip(std::nullopt);
     } else {

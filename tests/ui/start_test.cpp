@@ -253,6 +253,26 @@ TEST_F(StartTest, DerivesTheOutputPath) {
     }
 }
 
+// Blanks around a typed path go, but a folder or a clip whose name really ends in one, as the
+// file dialog gives it, is taken as it is: the output goes into the folder chosen, and no
+// other folder is made beside it. Windows has no such names.
+TEST_F(StartTest, NamesThatEndInABlankAreTakenAsTheyStand) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file name ends in a blank on Windows";
+#else
+    const fs::path folder = dir_ / "Alerts ";
+    fs::create_directories(folder);
+    const fs::path clip = folder / " clip.mov ";
+    write_file(clip);
+    app->input_var->setText(q(clip));
+    app->folder_var->setText(q(folder));
+    start_and_finish();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" / ").toStdString();
+    EXPECT_EQ(starting_line(), "Starting: " + q(clip) + " -> " + q(folder / "output.webm"));
+    EXPECT_FALSE(fs::exists(dir_ / "Alerts"));
+#endif
+}
+
 TEST_F(StartTest, DefaultFormWritesTheComputedBitrateAndLogsTheSettings) {
     app->folder_var->setText(q(dir_ / "out"));
     app->_start();
