@@ -41,6 +41,8 @@ void FramePane::show_frame(const QImage& frame, double seconds) {
     alpha_ = QImage();
     seconds_ = seconds;
     text_.clear();
+    // The text it replaces ("Loading…", an error) no longer says anything of the pane.
+    setToolTip(QString());
     update();
 }
 

@@ -164,8 +164,18 @@ void LookPage::_build() {
 }
 
 void LookPage::show_conversion(const fs::path& input, const fs::path& output) {
+    // A file holds one conversion: written over (output.webm by the next clip, as the form
+    // has it), it is no longer what any other clip became.
+    const std::string made = clip_key(output);
+    std::erase_if(_outputs, [&](const auto& entry) { return clip_key(entry.second) == made; });
     _outputs[clip_key(input)] = output;
-    if (!_clip || clip_key(*_clip) != clip_key(input)) return;
+    if (!_clip || clip_key(*_clip) != clip_key(input)) {
+        if (_files[output_pane] && clip_key(*_files[output_pane]) == made) {
+            _files[output_pane].reset();
+            look_output->show_text(QStringLiteral("Not converted yet"));
+        }
+        return;
+    }
     _files[output_pane] = output;
     look_output->show_text(QStringLiteral("Loading\u2026"));
     _request();

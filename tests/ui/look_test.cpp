@@ -392,6 +392,33 @@ TEST_F(LookTest, AFrameThatFailsShowsWhyInItsPaneAndNothingElseChanges) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// One file holds one conversion: once the next clip's conversion has written over it, the
+// earlier clip's pane no longer offers it as that clip's, whether that clip is on show then
+// or chosen again later.
+TEST_F(LookTest, AConversionWrittenOverIsNoLongerShownForTheEarlierClip) {
+    const fs::path red = make_clip(work / "red.mkv", kHalfClear, {"-c:v", "ffv1"});
+    const fs::path blue = make_clip(work / "blue.mkv", kOpaqueBlue, {"-c:v", "ffv1"});
+    const fs::path webm = work / "output.webm";
+    std::ofstream(webm) << "webm";
+    const QString not_yet = QStringLiteral("Not converted yet");
+    open_look();
+    for (const bool red_on_show : {false, true}) {
+        SCOPED_TRACE(red_on_show ? "red on show" : "red chosen again");
+        browse(red);
+        page->show_conversion(red, webm);
+        ASSERT_TRUE(
+            wait_for([&] { return output->text() != QStringLiteral("Loading\u2026"); }, 30000));
+        ASSERT_NE(output->text(), not_yet);
+        if (!red_on_show) browse(blue);
+        page->show_conversion(blue, webm);
+        if (!red_on_show) browse(red);
+        ASSERT_TRUE(wait_for([&] { return source->shown_seconds().has_value(); }, 30000));
+        EXPECT_EQ(output->text(), not_yet);
+    }
+    // The frame that came in place of "Loading…" does not keep its tip.
+    EXPECT_EQ(source->toolTip(), QString());
+}
+
 TEST_F(LookTest, TheClipPaneFollowsTheInputField) {
     const fs::path red = make_clip(work / "red.mkv", kHalfClear, {"-c:v", "ffv1"});
     const fs::path blue = make_clip(work / "blue.mkv", kOpaqueBlue, {"-c:v", "ffv1"});
