@@ -12,8 +12,8 @@
 namespace tarvo {
 namespace {
 
-// Whether a window whose frame starts at `position` could still be grabbed by its title bar:
-// the middle of its top edge lies on one of the screens as they are now.
+// Whether a window whose inside starts at `position` could still be grabbed: the middle of
+// its top edge lies on one of the screens as they are now.
 bool reachable(const QPoint& position, const QSize& size) {
     const QPoint title(position.x() + size.width() / 2, position.y() + 10);
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -43,8 +43,11 @@ RememberedSettings App::_settings_now() const {
     now.folder_dialog_folder = _folder_dialog_folder;
     now.queue_dialog_folder = _queue_dialog_folder;
     now.maximized = isMaximized();
-    // A maximised window is remembered at the size and place it goes back to.
-    const QRect normal = now.maximized ? normalGeometry() : QRect(pos(), size());
+    // A maximised window is remembered at the size and place it goes back to. The place is
+    // that of the window's inside, which is what a maximised window's normal geometry gives,
+    // and it is put back as such: the frame around it is the window manager's (a maximised
+    // window may lose its borders), and mixing the two moved the window at every close.
+    const QRect normal = now.maximized ? normalGeometry() : geometry();
     if (normal.isValid()) {
         now.window_size = normal.size();
         now.window_position = normal.topLeft();
@@ -78,7 +81,7 @@ void App::_restore_settings() {
 
     if (kept.window_size) resize(kept.window_size->expandedTo(minimumSize()));
     if (kept.window_position && reachable(*kept.window_position, size())) {
-        move(*kept.window_position);
+        setGeometry(QRect(*kept.window_position, size()));
     }
     if (kept.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
