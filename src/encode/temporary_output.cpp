@@ -80,21 +80,15 @@ bool TemporaryOutput::commit(std::error_code& ec) {
         return false;
     }
     hold_.release();
-    if (!next_free_) {
-        if (!replace_file(path_, final_path_, ec)) {
-            discard();
-            return false;
-        }
-        done_ = true;
-        return true;
-    }
-    // Each name tried was free when it was chosen; another may be taken in between again.
+    // Each free name tried was free when it was chosen; another may be taken in between again.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        if (place_file_anew(path_, final_path_, ec)) {
+        const bool placed = next_free_ ? place_file_anew(path_, final_path_, ec)
+                                       : replace_file(path_, final_path_, ec);
+        if (placed) {
             done_ = true;
             return true;
         }
-        if (ec != std::errc::file_exists) break;
+        if (!next_free_ || ec != std::errc::file_exists) break;
         std::optional<fs::path> next = next_free_();
         if (!next) break;
         final_path_ = std::move(*next);

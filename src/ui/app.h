@@ -196,6 +196,8 @@ class App : public QMainWindow {
     // The target field as a decimal number; when it does not read, the box has been shown.
     std::optional<double> _target_mb();
     static std::string _field_text(const QLineEdit* field);
+    // A path field's text as `path_field_text` takes it.
+    static std::string _path_field_text(const QLineEdit* field);
     // Each shows its box when it fails.
     bool _tools_present();
     bool _make_output_folder(const std::filesystem::path& folder);

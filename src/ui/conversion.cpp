@@ -49,6 +49,10 @@ std::optional<FrameChoice> frame_choice(bool keep_box, const std::string& label)
 
 std::string App::_field_text(const QLineEdit* field) { return trim(path_bytes(field->text())); }
 
+std::string App::_path_field_text(const QLineEdit* field) {
+    return path_field_text(path_bytes(field->text()));
+}
+
 bool App::_tools_present() {
     if (has_tool("ffmpeg") && has_tool("ffprobe")) return true;
     _error_box("Missing", "ffmpeg/ffprobe not found in PATH");
@@ -118,8 +122,7 @@ void App::_start() {
     if (!existing) return;
     const std::string& input = *existing;
 
-    const fs::path folder =
-        output_folder_for(input, path_field_text(path_bytes(folder_var->text())));
+    const fs::path folder = output_folder_for(input, _path_field_text(folder_var));
     if (!_make_output_folder(folder)) return;
     const fs::path output =
         output_path_for(folder, output_name_for(input, _field_text(output_var)));

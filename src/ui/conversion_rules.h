@@ -11,7 +11,7 @@ namespace tarvo {
 
 struct ResolutionChoice;
 
-// Whether the trimmed path text names anything (a file or a folder). Never throws.
+// Whether the path text names anything (a file or a folder). Never throws.
 bool names_something(const std::string& path);
 
 // A path field's text without the blanks around it, unless the text names something as it

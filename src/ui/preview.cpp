@@ -18,7 +18,7 @@ void App::_error_box(const char* title, const std::string& text) {
 }
 
 std::optional<std::string> App::_existing_input(const char* missing) {
-    std::string input = path_field_text(path_bytes(input_var->text()));
+    std::string input = _path_field_text(input_var);
     if (!names_something(input)) {
         _error_box("Error", missing);
         return std::nullopt;

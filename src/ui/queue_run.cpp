@@ -26,7 +26,7 @@ void App::_convert_all() {
     if (!_tools_present()) return;
     // The form as it is now serves the whole run; later edits reach only the next one.
     std::optional<fs::path> folder;
-    if (const std::string text = path_field_text(path_bytes(folder_var->text())); !text.empty()) {
+    if (const std::string text = _path_field_text(folder_var); !text.empty()) {
         folder = path_from_utf8(text);
         if (!_make_output_folder(*folder)) return;
     }
