@@ -21,8 +21,11 @@ std::string tool_safe_path(const std::string& path) {
     if (path.size() >= 3 && path[1] == ':' && sep == 2) return path;
 #endif
     const std::size_t colon = path.find(':');
+    // ffmpeg reads "subfile,<options>:<url>" as its subfile protocol wherever that colon
+    // stands, even after a folder ("subfile,,start,0/1,end,0,,:other/clip.mkv").
     const bool protocol_like =
-        colon != std::string::npos && (sep == std::string::npos || colon < sep);
+        colon != std::string::npos &&
+        (sep == std::string::npos || colon < sep || path.starts_with("subfile,"));
     if (first == '-' || protocol_like) return "./" + path;
     return path;
 }

@@ -106,7 +106,10 @@ TEST(MediaProbe, MissingFileFailsWithTheToolsTrimmedError) {
 TEST(MediaProbe, OddNamesReachTheToolIntact) {
     TempDir dir;
     const fs::path base = small_clip(dir / "base.mp4");
+    // What a name read as ffmpeg's subfile protocol would reach instead of the clip.
+    make_clip(dir / "decoy.mp4", "testsrc2=size=64x48:rate=10:duration=3", {"-c:v", "mpeg4"});
     const std::string names[] = {
+        "subfile,,start,0/1,end,0,,:decoy.mp4",
         "clip with blanks [1] (x).mp4",
         "-clip.mp4",
         "-v",
@@ -117,7 +120,8 @@ TEST(MediaProbe, OddNamesReachTheToolIntact) {
     };
     ScopedCwd cwd(dir.path());
     for (const auto& name : names) {
-        if (!test::can_name_a_file(name)) continue;
+        if (!test::can_name_a_file(fs::path(name).filename().string())) continue;
+        fs::create_directories((dir / name).parent_path());
         fs::copy_file(base, dir / name);
         for (const std::string& path : {name, utf8_of(dir / name)}) {
             try {
