@@ -59,9 +59,10 @@ std::optional<VideoStreamInfo> ffprobe_get_video_stream_info(const std::string& 
 
 bool pix_fmt_has_alpha(std::string_view pix_fmt) {
     // The families of ffmpeg's pixel formats with an alpha component; "rgb0", "0rgb" and
-    // "vuyx" only pad, and a palette's alpha is not an alpha plane.
-    static constexpr std::array<std::string_view, 10> alpha_families = {
-        "yuva", "ya", "gbrap", "rgba", "bgra", "argb", "abgr", "ayuv", "vuya", "uyva"};
+    // "vuyx" only pad. A palette's entries carry alpha (ffmpeg flags pal8 so), and its
+    // transparent entries come through the conversion to yuva420p.
+    static constexpr std::array<std::string_view, 11> alpha_families = {
+        "yuva", "ya", "gbrap", "rgba", "bgra", "argb", "abgr", "ayuv", "vuya", "uyva", "pal8"};
     for (const std::string_view family : alpha_families) {
         if (pix_fmt.starts_with(family)) return true;
     }

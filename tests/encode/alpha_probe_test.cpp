@@ -14,11 +14,11 @@ namespace {
 TEST(PixFmtHasAlpha, KnowsTheAlphaFamilies) {
     for (const char* yes :
          {"yuva420p", "yuva444p12le", "rgba", "bgra", "argb", "abgr", "ya8", "ya16be", "gbrap",
-          "gbrap10le", "gbrapf32le", "rgba64le", "bgra64be", "ayuv64le"}) {
+          "gbrap10le", "gbrapf32le", "rgba64le", "bgra64be", "ayuv64le", "pal8"}) {
         EXPECT_TRUE(pix_fmt_has_alpha(yes)) << yes;
     }
     for (const char* no : {"yuv420p", "yuv444p10le", "rgb24", "rgb0", "0rgb", "bgr0", "gbrp",
-                           "gray", "pal8", "nv12", "", "y"}) {
+                           "gray", "nv12", "", "y"}) {
         EXPECT_FALSE(pix_fmt_has_alpha(no)) << no;
     }
 }

@@ -27,6 +27,11 @@ QColor colour(std::string_view hex) {
 const std::string kSeeThrough =
     "testsrc2=s=160x90:r=10:d=1,format=yuva420p,"
     "geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*X/W'";
+// Frames of a palette with one transparent entry, as PNG in a MOV decodes them (pal8).
+const std::string kPaletteSeeThrough =
+    "testsrc2=s=64x36:r=5:d=0.4,format=rgba,"
+    "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,32),0,255)',split[a][b];"
+    "[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold=128";
 
 int runs_recorded(const fs::path& args_file) {
     std::ifstream in(args_file);
@@ -69,17 +74,27 @@ TEST_F(TransparencyTest, AFinishedConversionSaysWhetherItsOutputKeptTransparency
         const char* what;
         std::string lavfi;
         const char* line;
+        const char* file;
+        std::vector<std::string> codec;
     } cases[] = {
-        {"alpha clip", kSeeThrough, "Transparency: kept"},
-        {"opaque clip", "testsrc2=s=160x90:r=10:d=1",
-         "[!] Transparency: none, the output is fully opaque"},
+        {"alpha clip", kSeeThrough, "Transparency: kept", "alpha clip.mkv", {"-c:v", "ffv1"}},
+        {"opaque clip",
+         "testsrc2=s=160x90:r=10:d=1",
+         "[!] Transparency: none, the output is fully opaque",
+         "opaque clip.mkv",
+         {"-c:v", "ffv1"}},
+        // A palette's transparent entries become the alpha plane.
+        {"palette clip",
+         kPaletteSeeThrough,
+         "Transparency: kept",
+         "palette clip.mov",
+         {"-c:v", "png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         app->log_text->clear();
         dialogs.boxes.clear();
-        const fs::path clip =
-            make_clip(work_ / (std::string(c.what) + ".mkv"), c.lavfi, {"-c:v", "ffv1"});
+        const fs::path clip = make_clip(work_ / c.file, c.lavfi, c.codec);
         quick_form(clip);
         app->output_var->setText(QString::fromUtf8(c.what));
         const QStringList lines = start_and_finish();
@@ -144,6 +159,7 @@ TEST_F(TransparencyTest, ChosenClipShowsWhetherItCarriesAlpha) {
          {"-c:v", "mpeg4", "-pix_fmt", "yuv420p"},
          "Alpha: none (yuv420p), the output will be opaque",
          true},
+        {"palette.mov", kPaletteSeeThrough, {"-c:v", "png"}, "Alpha: yes (pal8)", false},
         {"alpha.webm",
          "testsrc2=s=64x36:r=5:d=0.4,format=yuva420p",
          {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-auto-alt-ref", "0", "-speed", "8"},
