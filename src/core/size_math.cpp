@@ -30,11 +30,16 @@ std::int64_t compute_video_bitrate_kbps_from_target_mb(double target_mb, double 
 
 double estimate_output_size_mb(double duration_s, std::int64_t video_kbps,
                                std::int64_t audio_kbps) {
-    // Each share is clamped so that neither the sum nor the product by 1000 can overflow.
-    constexpr std::int64_t share_max = std::numeric_limits<std::int64_t>::max() / 2000;
-    const std::int64_t total_kbps = std::clamp<std::int64_t>(video_kbps, 0, share_max) +
-                                    std::clamp<std::int64_t>(audio_kbps, 0, share_max);
-    const double total_bits = static_cast<double>(total_kbps * 1000) * duration_s;
+    const std::int64_t video = std::max<std::int64_t>(video_kbps, 0);
+    const std::int64_t audio = std::max<std::int64_t>(audio_kbps, 0);
+    // Whole numbers while they fit, so that every rate a field can name is counted exactly.
+    std::int64_t total_kbps = 0;
+    std::int64_t total_bps = 0;
+    const bool fits = !__builtin_add_overflow(video, audio, &total_kbps) &&
+                      !__builtin_mul_overflow(total_kbps, std::int64_t{1000}, &total_bps);
+    const double rate = fits ? static_cast<double>(total_bps)
+                             : (static_cast<double>(video) + static_cast<double>(audio)) * 1000.0;
+    const double total_bits = rate * duration_s;
     return total_bits / 8.0 / 1024.0 / 1024.0;
 }
 

@@ -121,6 +121,12 @@ TEST(SizeEstimate, HugeBitratesStayFinite) {
         EXPECT_TRUE(std::isfinite(mb)) << video << " + " << audio;
         EXPECT_GE(mb, 0.0);
     }
+    // Rates whose bits per second still fit a whole number are counted, not held to a cap.
+    const std::int64_t huge = 6'000'000'000'000'000;
+    EXPECT_DOUBLE_EQ(estimate_output_size_mb(2.0, huge, 192),
+                     static_cast<double>((huge + 192) * 1000) * 2.0 / 8 / 1024 / 1024);
+    EXPECT_DOUBLE_EQ(estimate_output_size_mb(1.0, int_max, int_max),
+                     2.0 * static_cast<double>(int_max) * 1000.0 / 8 / 1024 / 1024);
     EXPECT_TRUE(std::isnan(estimate_output_size_mb(nan, 1000, 192)));
 }
 
