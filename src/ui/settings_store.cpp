@@ -85,9 +85,9 @@ std::optional<QString> text_value(const QSettings& file, const char* key) {
     if (value.metaType().id() != QMetaType::QString) return std::nullopt;
     QString text = value.toString();
     if (text.size() > kMaxTextChars) return std::nullopt;
-    const bool has_control = std::any_of(
-        text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (has_control) return std::nullopt;
+    // A NUL would cut a path short where the system reads it; every other character a name
+    // can hold (a folder's tab among them) comes back as the window wrote it.
+    if (text.contains(QChar(u'\0'))) return std::nullopt;
     return text;
 }
 

@@ -114,7 +114,7 @@ TEST_F(RememberedSettingsTest, EverythingButTheInputIsWrittenOnCloseAndReadBackB
     app->_add_clips();
 
     app->output_var->setText("alert, \"final\".webm");
-    app->folder_var->setText(" @odd;[name]=x ");
+    app->folder_var->setText(" @odd;[name]=x\tnew\x1b ");
     app->keep_res_var->setChecked(false);
     app->res_combo->setCurrentText("1280x720");
     app->speed_spin->setValue(6);
@@ -184,8 +184,8 @@ TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueG
          "target_mb=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6QImage\\0\\xff\\xff)\n"
          "video_kbps=@Rect(1 2 3 4)\n[presets]\nchosen=Nope\n[advanced]\nfit_target=TRUE\n",
          {}},
-        {"control characters and endless text",
-         "[form]\noutput_name=a\\x1b[31mred\nfolder=" + std::string(5000, 'f') + "\n",
+        {"a NUL and endless text",
+         "[form]\noutput_name=a\\0red.webm\nfolder=" + std::string(5000, 'f') + "\n",
          {}},
         {"good values among bad ones",
          std::string("\x01\x02 garbage line\n[form]\naudio_kbps=128\nspeed=banana\nrow_mt=false\n"
