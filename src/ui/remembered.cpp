@@ -12,14 +12,15 @@
 namespace tarvo {
 namespace {
 
-// Whether a window whose inside starts at `position` could still be grabbed: the middle of
-// its top edge lies on one of the screens as they are now.
-bool reachable(const QPoint& position, const QSize& size) {
+// The screen on which a window whose inside starts at `position` could still be grabbed: the
+// one under the middle of its top edge, if any is there as the screens are now.
+const QScreen* screen_under_title(const QPoint& position, const QSize& size) {
     const QPoint title(position.x() + size.width() / 2, position.y() + 10);
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](const QScreen* screen) {
         return screen->availableGeometry().contains(title);
     });
+    return found == screens.end() ? nullptr : *found;
 }
 
 }  // namespace
@@ -79,11 +80,27 @@ void App::_restore_settings() {
     _queue_dialog_folder = kept.queue_dialog_folder;
     _sync_ui_states();
 
-    if (kept.window_size) resize(kept.window_size->expandedTo(minimumSize()));
-    if (kept.window_position && reachable(*kept.window_position, size())) {
+    bool cut = false;
+    if (kept.window_size) {
+        QSize size = *kept.window_size;
+        // A size kept on a larger screen is held to the one the window opens on, or its
+        // buttons and title bar would lie beyond the screen's edges.
+        const QScreen* screen =
+            kept.window_position ? screen_under_title(*kept.window_position, size) : nullptr;
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QSize room = screen->availableGeometry().size();
+            cut = size.width() > room.width() || size.height() > room.height();
+            size = size.boundedTo(room);
+        }
+        resize(size.expandedTo(minimumSize()));
+    }
+    // A window that had to be cut opens maximised: the window manager, which knows how tall
+    // its frame is, then fits it to the screen with its title bar and status bar in view.
+    if (kept.window_position && !cut && screen_under_title(*kept.window_position, size())) {
         setGeometry(QRect(*kept.window_position, size()));
     }
-    if (kept.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    if (kept.maximized || cut) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void App::_remember_settings() const { write_remembered_settings(_settings_now()); }

@@ -161,6 +161,28 @@ TEST_F(RememberedSettingsTest, AMaximisedWindowComesBackMaximisedAndKeepsItsNorm
               normal);
 }
 
+TEST_F(RememberedSettingsTest, ASizeKeptOnALargerScreenIsHeldToThisOne) {
+    const QRect room = app->screen()->availableGeometry();
+    ASSERT_LT(room.width(), 2560);
+    const struct {
+        const char* what;
+        std::string window;
+    } cases[] = {
+        {"placed on this screen", "x=100\ny=50\n"},
+        {"placed where no screen is now", "x=3000\ny=1500\n"},
+        {"not placed", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(settings_file(), "[window]\nwidth=2560\nheight=1400\n" + c.window);
+        rebuild();
+        app->show();
+        EXPECT_TRUE(app->isMaximized());
+        EXPECT_TRUE(room.contains(app->frameGeometry()));
+        EXPECT_EQ(app->normalGeometry().size(), room.size());
+    }
+}
+
 TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueGetsItsDefault) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 7 % 256);
