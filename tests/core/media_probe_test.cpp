@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -120,7 +121,12 @@ TEST(MediaProbe, OddNamesReachTheToolIntact) {
     };
     ScopedCwd cwd(dir.path());
     for (const auto& name : names) {
-        if (!test::can_name_a_file(fs::path(name).filename().string())) continue;
+        const fs::path relative(name);
+        if (!std::all_of(relative.begin(), relative.end(), [](const fs::path& part) {
+                return test::can_name_a_file(part.string());
+            })) {
+            continue;
+        }
         fs::create_directories((dir / name).parent_path());
         fs::copy_file(base, dir / name);
         for (const std::string& path : {name, utf8_of(dir / name)}) {
