@@ -140,7 +140,9 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
         *child,
         [&](std::string_view chunk) {
             splitter.feed(chunk, log_line);
-            return !stopped;
+            // Looked at for every piece, not only at a line's end: a child that keeps writing
+            // without ending a line must not keep a Stop from reaching its kill.
+            return !stopped && !_stop.load();
         },
         std::nullopt);
     if (end == ReadEnd::output_ended) splitter.finish(log_line);
@@ -198,16 +200,24 @@ FFmpegJob::HelperEnd FFmpegJob::run_helper(const std::vector<std::string>& cmd,
 std::optional<std::string> FFmpegJob::probe_input_decoder(bool& no_video) {
     no_video = false;
     std::string answer;
+    bool answered = false;
     const HelperEnd end = run_helper(
         video_stream_info_command(utf8_of(settings.input_path)),
         [&](std::string_view line) {
+            // ffprobe's errors share the pipe ("[mov,mp4,… @ 0x…] Sample size … is too
+            // large" for a damaged file): only a "key=value" line answers about a stream.
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos && equals > 0 &&
+                line.substr(0, equals).find_first_of(" [") == std::string_view::npos) {
+                answered = true;
+            }
             answer.append(line).push_back('\n');
             return true;
         },
         Clock::now() + probe_limit);
     if (end != HelperEnd::finished) return std::nullopt;
-    // Asked for the first video stream, ffprobe prints nothing when there is none.
-    no_video = answer.empty();
+    // Asked for the first video stream, ffprobe answers nothing when there is none.
+    no_video = !answered;
     const std::optional<VideoStreamInfo> info = parse_video_stream_info(answer);
     if (!info) return std::nullopt;
     return alpha_input_decoder(*info);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/path_text.h"
 #include "core/stream_info.h"
@@ -107,13 +108,29 @@ TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
 
 // From sound alone ffmpeg makes a WebM without a picture in one pass, and calls it a success.
 TEST_F(RealEncode, AnInputWithoutVideoIsRefusedBeforeAnyPass) {
-    const fs::path sound = test::make_clip(work_ / "tone.wav", "sine=d=1", {"-c:a", "pcm_s16le"});
-    for (const bool two_pass : {false, true}) {
-        const fs::path out = work_ / "tone.webm";
-        EXPECT_FALSE(encode(sound, out, two_pass));
-        EXPECT_EQ(log_.lines().back(), "No video stream in the input. Aborting.");
-        EXPECT_FALSE(fs::exists(out));
-        EXPECT_EQ(temp_entries(), 0u);
+    const fs::path tone = test::make_clip(work_ / "tone.wav", "sine=d=1", {"-c:a", "pcm_s16le"});
+    // Sound whose damage ffprobe reports on its standard error while it answers the question
+    // about a video stream with nothing; ffmpeg still makes a WebM of what it can read.
+    const fs::path damaged = test::make_clip(work_ / "tone.m4a", "sine=d=4", {"-c:a", "aac"});
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = static_cast<std::streamoff>(fs::file_size(damaged));
+        for (std::streamoff at = size / 3; at < size; at += 211) {
+            file.seekg(at);
+            const char byte = static_cast<char>(file.get() ^ 0x5a);
+            file.seekp(at);
+            file.put(byte);
+        }
+    }
+    for (const fs::path& sound : {tone, damaged}) {
+        for (const bool two_pass : {false, true}) {
+            SCOPED_TRACE(sound.filename().string() + (two_pass ? ", two passes" : ", one pass"));
+            const fs::path out = work_ / "tone.webm";
+            EXPECT_FALSE(encode(sound, out, two_pass));
+            EXPECT_EQ(log_.lines().back(), "No video stream in the input. Aborting.");
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_EQ(temp_entries(), 0u);
+        }
     }
     const auto lines = log_.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
