@@ -14,6 +14,13 @@ void LineSplitter::feed(std::string_view chunk, const Sink& sink) {
             continue;
         }
         after_cr_ = c == '\r';
+        if (cut_ && i == start && pending_.empty()) {
+            // The end of a line whose every byte went on in pieces.
+            cut_ = false;
+            start = i + 1;
+            continue;
+        }
+        cut_ = false;
         if (pending_.empty()) {
             sink(chunk.substr(start, i - start));
         } else {
@@ -26,6 +33,11 @@ void LineSplitter::feed(std::string_view chunk, const Sink& sink) {
     if (start < chunk.size()) {
         after_cr_ = false;
         pending_.append(chunk.substr(start));
+        if (pending_.size() >= max_line_bytes) {
+            sink(pending_);
+            pending_.clear();
+            cut_ = true;
+        }
     }
 }
 
@@ -33,6 +45,7 @@ void LineSplitter::finish(const Sink& sink) {
     if (!pending_.empty()) sink(pending_);
     pending_.clear();
     after_cr_ = false;
+    cut_ = false;
 }
 
 std::string normalize_line_ends(std::string_view text) {

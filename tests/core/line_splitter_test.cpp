@@ -90,6 +90,20 @@ TEST(LineSplitter, LongLineAcrossManyChunks) {
     EXPECT_EQ(lines[1], "y");
 }
 
+TEST(LineSplitter, ALineThatNeverEndsGoesOnInPiecesAndItsEndAddsNoEmptyLine) {
+    const std::size_t max = LineSplitter::max_line_bytes;
+    const std::string chunk(64 * 1024, 'x');
+    for (const std::vector<std::string>& end :
+         {std::vector<std::string>{"\r", "\nnext\n"}, {"\n", "next"}, {"tail\nnext\n"}}) {
+        std::vector<std::string> pieces(3 * max / chunk.size(), chunk);
+        pieces.insert(pieces.end(), end.begin(), end.end());
+        Lines want(3, std::string(max, 'x'));
+        if (end.size() == 1) want.emplace_back("tail");
+        want.emplace_back("next");
+        EXPECT_EQ(split(pieces), want) << end.front();
+    }
+}
+
 TEST(LineSplitter, NormalizeLineEnds) {
     const std::pair<const char*, const char*> texts[] = {
         {"a\rb\r\nc\n", "a\nb\nc\n"},

@@ -214,8 +214,9 @@ TEST_F(JobTest, FailedPassTwoCleansUpBeforeItsMessage) {
 struct StopCase {
     const char* name;
     bool two_pass;
-    const char* hang_var;  // which run of the stand-in waits to be stopped
-    std::size_t children;  // started by the end
+    const char* hang_var;       // which run of the stand-in waits to be stopped
+    std::size_t children;       // started by the end
+    const char* mode = "hang";  // how it waits
 };
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
@@ -223,7 +224,7 @@ class StopWhileRunning : public JobTest, public testing::WithParamInterface<Stop
 
 TEST_P(StopWhileRunning, EndsTheChildWithoutFailureMessage) {
     const StopCase& c = GetParam();
-    tools_.set(c.hang_var, "hang");
+    tools_.set(c.hang_var, c.mode);
     tools_.set("FAKE_OUT", "started\\n");
     FFmpegJob job(settings(c.two_pass), log_.callback());
     auto result = std::async(std::launch::async, [&] { return job.run(); });
@@ -234,6 +235,7 @@ TEST_P(StopWhileRunning, EndsTheChildWithoutFailureMessage) {
             [](const Lines& all) { return std::count(all.begin(), all.end(), "started") == 2; }));
     }
     job.stop();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_FALSE(result.get());
 
     const Lines log = log_.lines();
@@ -246,7 +248,9 @@ TEST_P(StopWhileRunning, EndsTheChildWithoutFailureMessage) {
 INSTANTIATE_TEST_SUITE_P(Moments, StopWhileRunning,
                          testing::Values(StopCase{"one_pass", false, "FAKE_MODE", 1},
                                          StopCase{"pass_one", true, "FAKE_MODE_PASS1", 1},
-                                         StopCase{"pass_two", true, "FAKE_MODE_PASS2", 2}),
+                                         StopCase{"pass_two", true, "FAKE_MODE_PASS2", 2},
+                                         StopCase{"writing_without_line_ends", false, "FAKE_MODE",
+                                                  1, "endless"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The log callback runs on the worker, so a stop made from it lands at an exact moment:

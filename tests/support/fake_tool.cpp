@@ -18,7 +18,9 @@
 //                       | slow:N:MS (N progress lines ending in \r, MS milliseconds apart)
 //                       | stdin (read standard input to its end, then print "stdin:N\n"
 //                       with N the number of bytes read, before FAKE_OUT) | sigkill (after
-//                       the output, the tool kills itself with SIGKILL)
+//                       the output, the tool kills itself with SIGKILL) | endless (SIGTERM
+//                       ignored; after the output, "x" without a line end on stdout until it
+//                       is killed)
 //   FAKE_PID_FILE       the tool's process number is appended to this file, one per line
 //   FAKE_ARGS_FILE      every argument is appended to this file, one per line, then "--"
 //   FAKE_PASSLOG        when set, "-passlogfile P" makes the files P-0.log and P-0.log.mbtree
@@ -335,7 +337,7 @@ int run(const std::vector<std::string>& args) {
     const std::string out = unescape(var("FAKE_OUT"));
     const std::string err = unescape(var("FAKE_ERR"));
 
-    if (mode == "ignore-term") ignore_term();
+    if (mode == "ignore-term" || mode == "endless") ignore_term();
 
     if (mode == "stdin") {
         std::size_t total = 0;
@@ -389,6 +391,10 @@ int run(const std::vector<std::string>& args) {
         write_file_of_size(args.back(), std::atoll(bytes));
     }
 
+    if (mode == "endless") {
+        const std::string run_on(65536, 'x');
+        for (;;) write_all(out_fd, run_on);
+    }
     if (mode == "hang" || mode == "ignore-term") hang();
     if (mode == "sigkill") kill_self();
 
