@@ -92,4 +92,9 @@ bool place_file_anew(const std::filesystem::path& from, const std::filesystem::p
     return replace_file(from, to, ec);
 }
 
+bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest < 0 || name.native().size() <= static_cast<std::size_t>(longest);
+}
+
 }  // namespace tarvo

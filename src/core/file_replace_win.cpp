@@ -67,4 +67,15 @@ bool place_file_anew(const std::filesystem::path& from, const std::filesystem::p
     return true;
 }
 
+bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    DWORD longest = 0;
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::absolute(folder, ec).root_path();
+    if (ec || !::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr,
+                                       nullptr, 0)) {
+        return true;
+    }
+    return name.native().size() <= longest;
+}
+
 }  // namespace tarvo

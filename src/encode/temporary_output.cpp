@@ -50,6 +50,10 @@ bool is_partial_name(std::string_view name) {
 
 TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
+    // Found now rather than at the rename, after the whole encode.
+    if (!name_fits_folder(folder, final_path_.filename())) {
+        throw std::system_error(std::make_error_code(std::errc::filename_too_long));
+    }
     remove_abandoned_files(folder, is_partial_name);
     std::error_code ec;
     // A short fixed shape, so that an output name near the system's length limit still

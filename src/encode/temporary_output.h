@@ -23,7 +23,8 @@ class FFmpegJob;
 class TemporaryOutput {
   public:
     // Removes what ended conversions left in the folder, then creates the empty file. Throws
-    // std::system_error, whose code says why the folder cannot be written to.
+    // std::system_error, whose code says why the folder cannot be written to or, as
+    // std::errc::filename_too_long, that the output's name is too long for it.
     explicit TemporaryOutput(std::filesystem::path final_path);
     // Removes the file unless it has become the output.
     ~TemporaryOutput();

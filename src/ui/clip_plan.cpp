@@ -33,7 +33,9 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     try {
         temporary = std::make_shared<TemporaryOutput>(output);
     } catch (const std::system_error& e) {
-        error = "Cannot write to the output folder: " + e.code().message();
+        error = e.code() == std::errc::filename_too_long
+                    ? "Cannot write " + utf8_of(output) + ": " + e.code().message()
+                    : "Cannot write to the output folder: " + e.code().message();
         return nullptr;
     }
     // ffmpeg would truncate the very clip it is about to read.

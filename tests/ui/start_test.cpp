@@ -105,6 +105,8 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
     write_file(webm);
     const bool linked = test::make_symlink(webm, dir_ / "link.webm");
     fs::create_hard_link(webm, dir_ / "hard.webm");
+    // One more than the 255 that common file systems hold: found before any encoding.
+    const std::string long_name = std::string(251, 'a') + ".webm";
 
     const struct {
         const char* what;
@@ -152,6 +154,10 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
              a.output_var->setText("hard.webm");
          },
          "Error|Output file would overwrite the input file"},
+        {"output name too long for the folder",
+         [&](App& a) { a.output_var->setText(QString::fromStdString(long_name)); },
+         "Error|Cannot write " + q(dir_ / "out" / long_name) + ": " +
+             QString::fromStdString(std::make_error_code(std::errc::filename_too_long).message())},
         {"label in no row",
          [](App& a) {
              a.keep_res_var->setChecked(false);
