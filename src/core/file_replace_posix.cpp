@@ -34,8 +34,12 @@ bool create_new_file(const std::filesystem::path& path, FileHold& hold, std::err
 }
 
 bool remove_unless_held(const std::filesystem::path& path) {
-    // Non-blocking, so that a named pipe of that name cannot stall the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    // Non-blocking, so that a named pipe of that name cannot stall the open. Open for writing
+    // where allowed: an NFS client carries flock out as a POSIX lock, whose exclusive form
+    // needs a descriptor open for writing.
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | flags);
     if (fd < 0) return false;
     bool removed = false;
     struct stat opened {};

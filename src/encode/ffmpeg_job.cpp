@@ -313,8 +313,15 @@ bool FFmpegJob::run() {
         own_statistics = statistics_file(lines.log_prefix);
         made = create_new_file(own_statistics, statistics, not_held);
     }
-    const auto clean_up = [&] {
+    const auto remove_own = [&] {
         statistics.release();
+        // Ours for certain (made anew): removed by name, also where the file system cannot
+        // tell a held file from one that is not (NFS, or no locks at all).
+        std::error_code ignored;
+        if (made) fs::remove(own_statistics, ignored);
+    };
+    const auto clean_up = [&] {
+        remove_own();
         _cleanup_passlogs(lines.log_prefix);
     };
 
@@ -324,9 +331,7 @@ bool FFmpegJob::run() {
     } catch (...) {
         // An error out of pass 1, such as an ffmpeg that cannot be started, would otherwise
         // leave the empty file made above for good.
-        statistics.release();
-        std::error_code ignored;
-        if (made) fs::remove(own_statistics, ignored);
+        remove_own();
         throw;
     }
     if (_stop.load()) {

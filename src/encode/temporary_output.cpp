@@ -48,13 +48,21 @@ bool is_partial_name(std::string_view name) {
 
 }  // namespace
 
-TemporaryOutput::TemporaryOutput(fs::path final_path) : final_path_(std::move(final_path)) {
+bool is_partial_file_name(std::string_view name) { return is_partial_name(name); }
+
+TemporaryOutput::TemporaryOutput(fs::path final_path, const fs::path& keep)
+    : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
     // Found now rather than at the rename, after the whole encode.
     if (!name_fits_folder(folder, final_path_.filename())) {
         throw std::system_error(std::make_error_code(std::errc::filename_too_long));
     }
-    remove_abandoned_files(folder, is_partial_name);
+    remove_abandoned_files(folder, [&](std::string_view name) {
+        if (!is_partial_name(name)) return false;
+        std::error_code ec;
+        return keep.empty() ||
+               !fs::equivalent(folder / path_from_utf8(std::string(name)), keep, ec);
+    });
     std::error_code ec;
     // A short fixed shape, so that an output name near the system's length limit still
     // leaves room; a name that is taken is simply drawn again.

@@ -25,7 +25,9 @@ class TemporaryOutput {
     // Removes what ended conversions left in the folder, then creates the empty file. Throws
     // std::system_error, whose code says why the folder cannot be written to or, as
     // std::errc::filename_too_long, that the output's name is too long for it.
-    explicit TemporaryOutput(std::filesystem::path final_path);
+    // `keep` (the clip being converted) is never taken for a left-behind file.
+    explicit TemporaryOutput(std::filesystem::path final_path,
+                             const std::filesystem::path& keep = {});
     // Removes the file unless it has become the output.
     ~TemporaryOutput();
     TemporaryOutput(const TemporaryOutput&) = delete;
@@ -58,6 +60,9 @@ class TemporaryOutput {
     NextFreeName next_free_;
     bool done_ = false;
 };
+
+// Whether a file name has the form of the partial files; no output may take such a name.
+bool is_partial_file_name(std::string_view name);
 
 // Runs `job`, whose settings write into `temporary`, and settles the output: a whole file (also
 // one that stayed over its size limit) takes the output's place, anything else is removed. The

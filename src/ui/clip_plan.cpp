@@ -29,9 +29,15 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     // The encoder writes beside the output and the result takes its name only when it is
     // whole, so an earlier file survives a stop or a failure. Making that file now also
     // finds an unwritable folder before a whole first pass has been spent on it.
+    // The next conversion into the folder would take such a file for one left behind.
+    if (is_partial_file_name(utf8_of(output.filename()))) {
+        error = "Cannot use the output name " + utf8_of(output.filename()) +
+                ": the program gives that form to its partial files";
+        return nullptr;
+    }
     std::shared_ptr<TemporaryOutput> temporary;
     try {
-        temporary = std::make_shared<TemporaryOutput>(output);
+        temporary = std::make_shared<TemporaryOutput>(output, path_from_utf8(input));
     } catch (const std::system_error& e) {
         error = e.code() == std::errc::filename_too_long
                     ? "Cannot write " + utf8_of(output) + ": " + e.code().message()

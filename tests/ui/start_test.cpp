@@ -158,6 +158,10 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
          [&](App& a) { a.output_var->setText(QString::fromStdString(long_name)); },
          "Error|Cannot write " + q(dir_ / "out" / long_name) + ": " +
              QString::fromStdString(std::make_error_code(std::errc::filename_too_long).message())},
+        {"output named as a partial file",
+         [](App& a) { a.output_var->setText(".tarvo-partial-0123abcd"); },
+         "Error|Cannot use the output name .tarvo-partial-0123abcd.webm: the program gives "
+         "that form to its partial files"},
         {"label in no row",
          [](App& a) {
              a.keep_res_var->setChecked(false);
@@ -375,6 +379,19 @@ TEST_F(StartTest, AFinishedJobReportsItsOutputSize) {
     const QStringList again = start_and_finish();
     EXPECT_EQ(again.filter(QStringLiteral("Starting: ")).size(), 1);
     EXPECT_EQ(boxes(), QStringList({"info|Done|Finished. Output size: 4.8 MB"}));
+}
+
+TEST_F(StartTest, AClipNamedAsALeftPartialFileIsConvertedNotSweptAway) {
+    // What a crashed conversion left, an hour old, chosen to be converted again.
+    const fs::path left = dir_ / ".tarvo-partial-0123abcd.webm";
+    test::write_file(left, "part of a clip", 1);
+    app->input_var->setText(q(left));
+    app->output_var->setText("rescued");
+    app->folder_var->clear();
+    const QStringList lines = start_and_finish();
+    EXPECT_FALSE(lines.filter(QStringLiteral("Starting: ")).isEmpty())
+        << lines.join("\n").toStdString();
+    EXPECT_EQ(test::read_file(left), "part of a clip");
 }
 
 TEST_F(StartTest, StopEndsTheRunAsFailedAndEachPressRepeats) {
