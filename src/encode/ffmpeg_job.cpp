@@ -257,7 +257,10 @@ FFmpegJob::FitEnd FFmpegJob::fit_to_size_limit(
             // Without the shares the file is scaled whole, the audio left out.
             const std::int64_t audio = _last_audio_bytes.value_or(0);
             if (audio >= limit) return FitEnd::too_large;
-            kbps = fitted_video_kbps(kbps, size, limit, audio);
+            const std::int64_t next = fitted_video_kbps(kbps, size, limit, audio);
+            // At 1 kb/s no lower bitrate is left, and the same run again would change nothing.
+            if (next >= kbps) return FitEnd::too_large;
+            kbps = next;
         }
         const auto [size_text, limit_text] = human_sizes_apart(size, limit);
         log_cb("Output " + size_text + " is over the target " + limit_text +

@@ -302,6 +302,20 @@ TEST_F(Fitting, AlphaThatDoesNotShrinkEndsTheFittingInsteadOfTryingOneKbps) {
     EXPECT_EQ(passlogs_left(), 0u);
 }
 
+TEST_F(Fitting, WithoutAListingNoTryRepeatsTheBitrateBeforeIt) {
+    // Scaled whole, a 200-byte target comes to 1 kb/s at once, and the file does not shrink.
+    tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
+    FFmpegJob job(settings(true), log_.callback());
+    job.set_size_limit(200);
+    EXPECT_FALSE(job.run());
+    EXPECT_EQ(log_.lines().back(), "Could not bring the output under the target size");
+    EXPECT_EQ(tries_logged(), 1u);
+    const auto runs = passes();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[2], with_bitrate(runs[1], "500k", "1k"));
+    EXPECT_EQ(passlogs_left(), 0u);
+}
+
 TEST_F(Fitting, StopEndsTheListingAndStartsNoExtraRun) {
     tools_.set("FAKE_OUTPUT_BYTES_PASS2", "60000");
     tools_.set("FAKE_MODE_FRAMECRC", "hang");
