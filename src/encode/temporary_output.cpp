@@ -53,9 +53,14 @@ bool is_partial_file_name(std::string_view name) { return is_partial_name(name);
 TemporaryOutput::TemporaryOutput(fs::path final_path, const fs::path& keep)
     : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
-    // Found now rather than at the rename, after the whole encode.
+    // Found now rather than at the rename, after the whole encode (a link is replaced, not
+    // followed, so only a folder of that very name stands in the way).
     if (!name_fits_folder(folder, final_path_.filename())) {
         throw std::system_error(std::make_error_code(std::errc::filename_too_long));
+    }
+    std::error_code taken;
+    if (fs::is_directory(fs::symlink_status(final_path_, taken))) {
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory));
     }
     remove_abandoned_files(folder, [&](std::string_view name) {
         if (!is_partial_name(name)) return false;

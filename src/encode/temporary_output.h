@@ -23,8 +23,8 @@ class FFmpegJob;
 class TemporaryOutput {
   public:
     // Removes what ended conversions left in the folder, then creates the empty file. Throws
-    // std::system_error, whose code says why the folder cannot be written to or, as
-    // std::errc::filename_too_long, that the output's name is too long for it.
+    // std::system_error, whose code says why the folder cannot be written to or why the
+    // output cannot take its name (std::errc::filename_too_long, std::errc::is_a_directory).
     // `keep` (the clip being converted) is never taken for a left-behind file.
     explicit TemporaryOutput(std::filesystem::path final_path,
                              const std::filesystem::path& keep = {});

@@ -39,9 +39,10 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     try {
         temporary = std::make_shared<TemporaryOutput>(output, path_from_utf8(input));
     } catch (const std::system_error& e) {
-        error = e.code() == std::errc::filename_too_long
-                    ? "Cannot write " + utf8_of(output) + ": " + e.code().message()
-                    : "Cannot write to the output folder: " + e.code().message();
+        const bool name =
+            e.code() == std::errc::filename_too_long || e.code() == std::errc::is_a_directory;
+        error = name ? "Cannot write " + utf8_of(output) + ": " + e.code().message()
+                     : "Cannot write to the output folder: " + e.code().message();
         return nullptr;
     }
     // ffmpeg would truncate the very clip it is about to read.

@@ -280,10 +280,14 @@ TEST(TemporaryOutputTest, AFolderThatIsNotThereSaysWhy) {
 TEST(TemporaryOutputTest, AFailedRenameRemovesTheFileAndSaysWhy) {
     test::TempDir dir;
     const fs::path output = dir / "out.webm";
-    // A folder in the output's place cannot be replaced by a file.
+    // A folder in the output's place cannot be replaced by a file: one there from the start
+    // is found at once, one that appears during the run at the rename.
+    fs::create_directory(output);
+    EXPECT_THROW(TemporaryOutput{output}, std::system_error);
+    fs::remove(output);
+    TemporaryOutput temporary(output);
     fs::create_directory(output);
     fs::create_directory(output / "inside");
-    TemporaryOutput temporary(output);
     std::ofstream(temporary.path()) << "new";
     std::error_code ec;
     EXPECT_FALSE(temporary.commit(ec));

@@ -188,6 +188,11 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
          "Error|Invalid video bitrate"},
         {"empty speed", [this](App&) { set_speed_text(QString()); }, "Error|Invalid speed"},
         {"speed in words", [this](App&) { set_speed_text("fast"); }, "Error|Invalid speed"},
+        // Last: the folder stays for the cases after it.
+        {"output names a folder",
+         [&](App&) { fs::create_directories(dir_ / "out" / "output.webm" / "inner"); },
+         "Error|Cannot write " + q(dir_ / "out" / "output.webm") + ": " +
+             QString::fromStdString(std::make_error_code(std::errc::is_a_directory).message())},
     };
     for (const auto& c : cases) {
         // Windows lets only some users make symbolic links.
