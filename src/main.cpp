@@ -1,11 +1,40 @@
 #include <QApplication>
+#include <cstdio>
+#include <string_view>
 
 #include "ui/app.h"
 #include "ui/font_preload.h"
 #include "ui/job_link.h"
 #include "ui/termination_signals.h"
 
+namespace {
+
+#ifndef _WIN32
+// Without a display Qt aborts with a core dump and "Reinstalling the application may fix this
+// problem"; the program says what is wrong instead.
+bool display_missing(int argc, char* argv[]) {
+    bool platform_named = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc && !platform_named; ++i) {
+        const std::string_view arg = argv[i];
+        platform_named = arg == "-platform" || arg == "--platform";
+    }
+    return !platform_named && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
+    if (display_missing(argc, argv)) {
+        std::fputs(
+            "tarvo-studio: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "start it from a desktop session\n",
+            stderr);
+        return 1;
+    }
+#endif
     tarvo::FontPreload fonts;
     QApplication application(argc, argv);
     // Lets a Wayland desktop match the window to the installed menu entry and its icon.

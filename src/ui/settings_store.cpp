@@ -161,10 +161,15 @@ QString remembered_settings_file() {
     // Qt reads XDG_CONFIG_HOME on Linux only; honoured everywhere, it keeps the window's tests
     // (which set it) from the user's own settings on Windows too.
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    const QString base =
-        QDir::isAbsolutePath(xdg)
-            ? xdg
-            : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#ifdef _WIN32
+    const QString elsewhere =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#else
+    // A relative value does not count (the desktop's rules for the variable); Qt would take
+    // it relative to the folder the program was started in.
+    const QString elsewhere = QDir::homePath() + QStringLiteral("/.config");
+#endif
+    const QString base = QDir::isAbsolutePath(xdg) ? xdg : elsewhere;
     if (base.isEmpty()) return {};
     return base + QStringLiteral("/Alvenna/Tarvo Studio.conf");
 }

@@ -21,6 +21,19 @@ report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report"; exit 1; }
 grep -q '^Exec=tarvo-studio$' "$entry"
 grep -q '^Icon=tarvo-studio$' "$entry"
 grep -q '<svg' "$icon"
+for size in 16 32 48 128; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/tarvo-studio.png
+  [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] ||
+    { echo "not a ${size}x${size} icon: $png"; exit 1; }
+done
+
+# Without a display the program says so and fails, where Qt would abort.
+set +e
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1)
+status=$?
+set -e
+[ "$status" = 1 ] || { echo "without a display: status $status, $message"; exit 1; }
+grep -q '^tarvo-studio: no display' <<<"$message" || { echo "without a display: $message"; exit 1; }
 
 # The program must come up on a real X display and still be running a few seconds later.
 log=$prefix/run.log

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the build with cpack into a temporary folder and checks the .deb: its name, the files it
-# carries and nothing else, a Depends that names every Qt library the program links plus ffmpeg
-# and the SVG plugin, and a desktop entry and metainfo that their validators accept.
+# carries and nothing else, a Depends that names every Qt library the program links plus ffmpeg,
+# and a desktop entry and metainfo that their validators accept.
 set -euo pipefail
 build_dir=$1 version=$2 app_id=$3
 work=$(mktemp -d)
@@ -20,6 +20,10 @@ deb=$work/out/tarvo-studio_${version}_$(dpkg --print-architecture).deb
 expected="./usr/bin/tarvo-studio
 ./usr/share/applications/$app_id.desktop
 ./usr/share/doc/tarvo-studio/copyright
+./usr/share/icons/hicolor/128x128/apps/tarvo-studio.png
+./usr/share/icons/hicolor/16x16/apps/tarvo-studio.png
+./usr/share/icons/hicolor/32x32/apps/tarvo-studio.png
+./usr/share/icons/hicolor/48x48/apps/tarvo-studio.png
 ./usr/share/icons/hicolor/scalable/apps/tarvo-studio.svg
 ./usr/share/metainfo/$app_id.metainfo.xml"
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)

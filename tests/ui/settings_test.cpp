@@ -10,6 +10,7 @@
 
 #include "core/path_text.h"
 #include "ui/queue_page.h"
+#include "ui/settings_store.h"
 #include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
 
@@ -286,6 +287,20 @@ TEST_F(RememberedSettingsTest, ASettingsPathThatIsNoFileIsLeftAlone) {
     app->close();
     EXPECT_TRUE(fs::is_directory(settings_file()));
 }
+
+#ifndef _WIN32
+TEST(RememberedSettingsFile, ARelativeConfigHomeDoesNotCount) {
+    TempDir home;
+    ScopedEnv home_env("HOME", utf8_of(home.path()));
+    const QString in_home = q(home.path()) + "/.config/Alvenna/Tarvo Studio.conf";
+    for (const char* config_home : {"relative/cfg", "", "./cfg"}) {
+        ScopedEnv config_env("XDG_CONFIG_HOME", config_home);
+        EXPECT_EQ(remembered_settings_file(), in_home) << config_home;
+    }
+    ScopedEnv config_env("XDG_CONFIG_HOME", utf8_of(home / "cfg"));
+    EXPECT_EQ(remembered_settings_file(), q(home / "cfg") + "/Alvenna/Tarvo Studio.conf");
+}
+#endif
 
 TEST_F(RememberedSettingsTest, AWindowPlaceOffEveryScreenIsNotTaken) {
     write_bytes(settings_file(), "[window]\nx=-30000\ny=-30000\nwidth=1000\nheight=700\n");
