@@ -1,6 +1,7 @@
 #include "encode/frame_grab.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -24,11 +25,39 @@ std::optional<double> frame_rate(std::string_view text) {
 
 std::string seconds_text(std::int64_t ms) { return fixed_text(static_cast<double>(ms) / 1000, 3); }
 
+// "2:1" as 2; nothing for "1:1", "0:1", "N/A" or anything unreadable.
+std::optional<double> pixel_aspect(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::optional<double> num = parse_decimal(text.substr(0, colon));
+    const std::optional<double> den = parse_decimal(text.substr(colon + 1));
+    if (!num || !den || *num <= 0.0 || *den <= 0.0 || *num == *den) return std::nullopt;
+    const double aspect = *num / *den;
+    // Beyond these a header is broken; the frame is shown as it is stored.
+    if (aspect < 0.01 || aspect > 100.0) return std::nullopt;
+    return aspect;
+}
+
+// ffmpeg's names of the containers it can only seek in by guessing a byte position.
+bool has_no_index(std::string_view format_names) {
+    static constexpr std::array<std::string_view, 6> unindexed = {"mpegts", "mpeg", "mpegvideo",
+                                                                  "h264",   "hevc", "m4v"};
+    while (!format_names.empty()) {
+        const std::size_t comma = format_names.find(',');
+        const std::string_view name = format_names.substr(0, comma);
+        if (std::find(unindexed.begin(), unindexed.end(), name) != unindexed.end()) return true;
+        if (comma == std::string_view::npos) break;
+        format_names.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
     return first_video_probe_command(
-        "stream=codec_name,pix_fmt,avg_frame_rate,duration:stream_tags=alpha_mode:format=duration",
+        "stream=codec_name,pix_fmt,avg_frame_rate,sample_aspect_ratio,duration:stream_tags="
+        "alpha_mode:format=duration,format_name",
         tool_path_text(file));
 }
 
@@ -39,6 +68,8 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
     // "N/A" there and gives the file's duration after it.
     std::optional<double> duration;
     std::optional<double> rate;
+    std::optional<double> aspect;
+    bool no_index = false;
     std::istringstream lines(normalize_line_ends(output));
     for (std::string line; std::getline(lines, line);) {
         const std::size_t eq = line.find('=');
@@ -51,10 +82,14 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
             if (seconds && *seconds >= 0.0 && *seconds <= 1e9) duration = seconds;
         } else if (key == "avg_frame_rate") {
             rate = frame_rate(value);
+        } else if (key == "sample_aspect_ratio") {
+            aspect = pixel_aspect(value);
+        } else if (key == "format_name") {
+            no_index = has_no_index(value);
         }
     }
     if (!duration) return std::nullopt;
-    return ClipTiming{*duration, rate, alpha_input_decoder(*info)};
+    return ClipTiming{*duration, rate, alpha_input_decoder(*info), no_index, aspect};
 }
 
 std::int64_t frame_millisecond(const ClipTiming& timing, double seconds) {
@@ -72,12 +107,17 @@ std::int64_t frame_millisecond(const ClipTiming& timing, double seconds) {
 }
 
 std::vector<std::string> frame_grab_command(const std::filesystem::path& file, std::int64_t ms,
-                                            const std::optional<std::string>& decoder) {
+                                            const ClipTiming& timing) {
     std::vector<std::string> cmd = {"ffmpeg", "-v", "error"};
-    if (decoder) cmd.insert(cmd.end(), {"-c:v", *decoder});
+    if (timing.decoder) cmd.insert(cmd.end(), {"-c:v", *timing.decoder});
+    const std::vector<std::string> seek = {"-ss", seconds_text(ms)};
+    if (!timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
+    cmd.insert(cmd.end(), {"-i", tool_path_text(file)});
+    if (timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
+    cmd.insert(cmd.end(), {"-map", "0:v:0"});
+    if (timing.pixel_aspect) cmd.insert(cmd.end(), {"-vf", "scale=iw*sar:ih,setsar=1"});
     cmd.insert(cmd.end(),
-               {"-ss", seconds_text(ms), "-i", tool_path_text(file), "-map", "0:v:0", "-frames:v",
-                "1", "-f", "image2pipe", "-vcodec", "png", "-pix_fmt", "rgba", "-"});
+               {"-frames:v", "1", "-f", "image2pipe", "-vcodec", "png", "-pix_fmt", "rgba", "-"});
     return cmd;
 }
 

@@ -109,8 +109,8 @@ std::optional<FetchedFrame> FrameFetcher::fetch(const Wish& wish, const std::sto
             return answer;
         }
     }
-    const std::optional<CapturedRun> run = run_tool(
-        frame_grab_command(wish.file, ms, timing->decoder), frame_time_limit, stop, answer.error);
+    const std::optional<CapturedRun> run =
+        run_tool(frame_grab_command(wish.file, ms, *timing), frame_time_limit, stop, answer.error);
     if (!run) {
         if (answer.error.isEmpty()) return std::nullopt;
         return answer;

@@ -15,37 +15,52 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
-    const Args tail = {"-map",    "0:v:0", "-frames:v", "1",    "-f", "image2pipe",
-                       "-vcodec", "png",   "-pix_fmt",  "rgba", "-"};
+    const Args tail = {"-frames:v", "1",        "-f",   "image2pipe", "-vcodec",
+                       "png",       "-pix_fmt", "rgba", "-"};
     const auto with_tail = [&](Args head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
+    const ClipTiming plain{.duration = 1.0, .frame_rate = 25.0};
+    const ClipTiming vp9{.duration = 1.0, .frame_rate = 25.0, .decoder = "libvpx-vp9"};
+    const ClipTiming vp8{.duration = 1.0, .frame_rate = 25.0, .decoder = "libvpx"};
+    const ClipTiming transport{.duration = 2.0, .frame_rate = 25.0, .seek_after_input = true};
+    const ClipTiming wide_pixels{
+        .duration = 1.0, .frame_rate = 25.0, .decoder = "libvpx-vp9", .pixel_aspect = 2.0};
     const struct {
         const char* what;
         std::filesystem::path file;
         std::int64_t ms;
-        std::optional<std::string> decoder;
+        const ClipTiming& timing;
         Args expected;
     } cases[] = {
-        {"plain clip", "/clips/alert.mov", 1200, std::nullopt,
-         with_tail({"ffmpeg", "-v", "error", "-ss", "1.200", "-i", "/clips/alert.mov"})},
-        {"VP9 with alpha", "/clips/out.webm", 0, "libvpx-vp9",
+        {"plain clip", "/clips/alert.mov", 1200, plain,
+         with_tail(
+             {"ffmpeg", "-v", "error", "-ss", "1.200", "-i", "/clips/alert.mov", "-map", "0:v:0"})},
+        {"VP9 with alpha", "/clips/out.webm", 0, vp9,
          with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-ss", "0.000", "-i",
-                    "/clips/out.webm"})},
-        {"VP8 with alpha, a name like an option", "-x.webm", 33, "libvpx",
-         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx", "-ss", "0.033", "-i", "./-x.webm"})},
-        {"a name like a protocol", "rtmp:clip.mov", 5500, std::nullopt,
-         with_tail({"ffmpeg", "-v", "error", "-ss", "5.500", "-i", "./rtmp:clip.mov"})},
+                    "/clips/out.webm", "-map", "0:v:0"})},
+        {"VP8 with alpha, a name like an option", "-x.webm", 33, vp8,
+         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx", "-ss", "0.033", "-i", "./-x.webm",
+                    "-map", "0:v:0"})},
+        {"a name like a protocol", "rtmp:clip.mov", 5500, plain,
+         with_tail(
+             {"ffmpeg", "-v", "error", "-ss", "5.500", "-i", "./rtmp:clip.mov", "-map", "0:v:0"})},
+        {"a container without an index", "/clips/alert.ts", 1500, transport,
+         with_tail(
+             {"ffmpeg", "-v", "error", "-i", "/clips/alert.ts", "-ss", "1.500", "-map", "0:v:0"})},
+        {"pixels twice as wide as tall", "/clips/wide.webm", 0, wide_pixels,
+         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-ss", "0.000", "-i",
+                    "/clips/wide.webm", "-map", "0:v:0", "-vf", "scale=iw*sar:ih,setsar=1"})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(frame_grab_command(c.file, c.ms, c.decoder), test::native_form(c.expected))
+        EXPECT_EQ(frame_grab_command(c.file, c.ms, c.timing), test::native_form(c.expected))
             << c.what;
     }
     EXPECT_EQ(clip_timing_command("-x.webm"),
               (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                    "stream=codec_name,pix_fmt,avg_frame_rate,duration:stream_tags=alpha_mode:"
-                    "format=duration",
+                    "stream=codec_name,pix_fmt,avg_frame_rate,sample_aspect_ratio,duration:"
+                    "stream_tags=alpha_mode:format=duration,format_name",
                     "-of", "default=noprint_wrappers=1", "./-x.webm"}));
 }
 
@@ -56,7 +71,21 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         std::optional<double> duration;
         std::optional<double> rate;
         std::optional<std::string> decoder;
+        bool seek_after_input = false;
+        std::optional<double> pixel_aspect = std::nullopt;
     } cases[] = {
+        {"a transport stream of wide pixels",
+         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nsample_aspect_ratio=2:1\n"
+         "duration=2.0\nduration=2.1\nformat_name=mpegts\n",
+         2.0, 25.0, std::nullopt, true, 2.0},
+        {"square pixels in a container of many names",
+         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nsample_aspect_ratio=1:1\n"
+         "duration=2.0\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\n",
+         2.0, 25.0, std::nullopt},
+        {"an unknown or absurd pixel shape, a name that only begins like one without index",
+         "codec_name=h264\nsample_aspect_ratio=0:1\nsample_aspect_ratio=1000:1\nduration=1\n"
+         "format_name=mpegtsraw2\n",
+         1.0, std::nullopt, std::nullopt},
         {"Matroska keeps no stream duration",
          "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=10/1\nduration=N/A\n"
          "TAG:ALPHA_MODE=1\nduration=1.000000\n",
@@ -88,16 +117,19 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
             EXPECT_DOUBLE_EQ(*timing->frame_rate, *c.rate);
         }
         EXPECT_EQ(timing->decoder, c.decoder);
+        EXPECT_EQ(timing->seek_after_input, c.seek_after_input);
+        EXPECT_EQ(timing->pixel_aspect, c.pixel_aspect);
     }
 }
 
 TEST(FrameGrab, AWantedTimeGoesToTheStartOfTheFrameShowing) {
-    const ClipTiming ten_fps{1.0, 10.0, std::nullopt};
-    const ClipTiming ntsc{5.505, 30000.0 / 1001, std::nullopt};
-    const ClipTiming unknown_rate{2.5, std::nullopt, std::nullopt};
+    const ClipTiming ten_fps{.duration = 1.0, .frame_rate = 10.0};
+    const ClipTiming ntsc{.duration = 5.505, .frame_rate = 30000.0 / 1001};
+    const ClipTiming unknown_rate{.duration = 2.5};
     // Rates no real clip has, which the probe's answer can still name ("1e308", "1/1e-320").
-    const ClipTiming absurd_rate{2.0, 1e308, std::nullopt};
-    const ClipTiming endless_rate{0.0, std::numeric_limits<double>::infinity(), std::nullopt};
+    const ClipTiming absurd_rate{.duration = 2.0, .frame_rate = 1e308};
+    const ClipTiming endless_rate{.duration = 0.0,
+                                  .frame_rate = std::numeric_limits<double>::infinity()};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const ClipTiming& timing;

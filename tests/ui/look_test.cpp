@@ -392,6 +392,32 @@ TEST_F(LookTest, AFrameThatFailsShowsWhyInItsPaneAndNothingElseChanges) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(LookTest, AClipWithoutAnIndexShowsTheFrameAtItsTimeAndWidePixelsKeepTheirShape) {
+    // Red for a second, then blue; one key frame only, where a seek by byte lands after it.
+    const fs::path stream = make_clip(
+        work / "red then blue.ts",
+        "color=c=red:s=64x64:r=25:d=1[a];color=c=blue:s=64x64:r=25:d=1[b];[a][b]concat=n=2:v=1",
+        {"-c:v", "mpeg2video", "-g", "100", "-q:v", "2"});
+    open_look();
+    browse(stream);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
+    EXPECT_TRUE(all_near(seen(source, 0.5, 0.5), Qt::red));
+    for (const int at : {40, 150, 190}) {
+        SCOPED_TRACE(at);
+        slider->setValue(at);
+        ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == at / 100.0; }, 30000))
+            << source->text().toStdString();
+        EXPECT_TRUE(all_near(seen(source, 0.5, 0.5), at < 100 ? Qt::red : Qt::blue));
+    }
+
+    // Stored 64x32, each pixel shown twice as wide as tall: 4:1 on screen, as players show it.
+    const fs::path wide = make_clip(work / "wide pixels.mkv",
+                                    "color=c=red:s=64x32:r=10:d=1,setsar=2", {"-c:v", "ffv1"});
+    browse(wide);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
+    EXPECT_NEAR(source->frame_rect().width(), 4.0 * source->frame_rect().height(), 3);
+}
+
 // One file holds one conversion: once the next clip's conversion has written over it, the
 // earlier clip's pane no longer offers it as that clip's, whether that clip is on show then
 // or chosen again later.
