@@ -20,18 +20,25 @@ namespace {
 constexpr int kRequests[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The handler may run on any thread, at any moment: it notes the signal, puts the defaults
-// back and wakes the window's thread through a pipe, all of them calls a handler may make.
+// back once a request has come twice and wakes the window's thread through a pipe, all of
+// them calls a handler may make.
 int wake_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t received = 0;
+volatile std::sig_atomic_t requests = 0;
 // Which of kRequests the program handles: those it was not started ignoring.
 bool handled[std::size(kRequests)] = {};
 
 extern "C" void on_request(int number) {
     const int saved_errno = errno;
-    received = number;
-    // A second request, of any of the kinds, takes the default and ends the program at once.
-    for (std::size_t i = 0; i < std::size(kRequests); ++i) {
-        if (handled[i]) std::signal(kRequests[i], SIG_DFL);
+    if (received == 0) received = number;
+    // A second request belongs to the first: a logout sends SIGTERM and SIGHUP together, a
+    // closed terminal's hang-up can come twice. A third, of any of the kinds, takes the
+    // default and ends the program at once.
+    requests = requests + 1;
+    if (requests >= 2) {
+        for (std::size_t i = 0; i < std::size(kRequests); ++i) {
+            if (handled[i]) std::signal(kRequests[i], SIG_DFL);
+        }
     }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_pipe[1], &byte, 1);
@@ -73,7 +80,7 @@ void end_as_signalled() {
     const int number = received;
     if (number == 0) return;
     std::fflush(nullptr);
-    // The handler has put the default back.
+    std::signal(number, SIG_DFL);
     std::raise(number);
 }
 

@@ -1,7 +1,8 @@
 // Opens the window, starts a conversion of argv[1] into the folder argv[2], closes the
 // window once the log shows argv[3] (say "-pass 2") and ends the way the program's own main
 // does. With a signal number as argv[4], that signal is raised on a thread of its own instead
-// of closing the window, as the system would ask the program to end; with "end-session"
+// of closing the window, as the system would ask the program to end, and then the one of
+// argv[5], where given, right after it; with "end-session"
 // (Windows), a thread sends the window the messages of a logoff and then ends the process as
 // the system does once they are answered. It prints whether a worker was still running when
 // the event loop returned, and how long the program took from the close to its end.
@@ -67,7 +68,7 @@ void end_the_session(tarvo::App&, Clock::time_point) { std::_Exit(4); }
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 4 && argc != 5) return 2;
+    if (argc < 4 || argc > 6) return 2;
     QApplication application(argc, argv);
     tarvo::test::AnsweringDialogs::Record record;
     tarvo::App app(std::make_unique<tarvo::test::AnsweringDialogs>(record));
@@ -77,7 +78,8 @@ int main(int argc, char* argv[]) {
     app.folder_var->setText(QString::fromLocal8Bit(argv[2]));
     const QString close_at = QString::fromLocal8Bit(argv[3]);
     const bool end_session = argc == 5 && std::string(argv[4]) == "end-session";
-    const int request = argc == 5 && !end_session ? std::atoi(argv[4]) : 0;
+    const int request = argc >= 5 && !end_session ? std::atoi(argv[4]) : 0;
+    const int second_request = argc == 6 ? std::atoi(argv[5]) : 0;
 
     QTimer::singleShot(0, &app, [&app] { app._start(); });
     QTimer watch;
@@ -91,7 +93,10 @@ int main(int argc, char* argv[]) {
             if (end_session) {
                 end_the_session(app, closed);
             } else if (request != 0) {
-                std::thread([request] { std::raise(request); }).join();
+                std::thread([request, second_request] {
+                    std::raise(request);
+                    if (second_request != 0) std::raise(second_request);
+                }).join();
             } else {
                 app.close();
             }

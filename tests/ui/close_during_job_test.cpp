@@ -26,6 +26,7 @@ struct ClosePhase {
     const char* hanging;       // the stand-in variable that keeps that pass running
     int request = 0;           // a signal that asks the program to end, in place of the close
     bool end_session = false;  // Windows: a logoff asks it instead
+    int second_request = 0;    // a signal right after the first, as a logout sends
 };
 void PrintTo(const ClosePhase& c, std::ostream* os) { *os << c.name; }
 
@@ -58,6 +59,7 @@ TEST_P(CloseDuringJob, TakesTheEncoderAlongAndLeavesNothingBehind) {
     std::vector<std::string> argv = {TARVO_CLOSE_DURING_JOB, utf8_of(clip), utf8_of(out),
                                      std::string(c.close_at)};
     if (c.request != 0) argv.push_back(std::to_string(c.request));
+    if (c.second_request != 0) argv.push_back(std::to_string(c.second_request));
     if (c.end_session) {
         argv.push_back("end-session");
         // A logoff reaches a window of the system's own, which the offscreen platform has not.
@@ -109,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, CloseDuringJob,
     testing::Values(ClosePhase{"terminate_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGTERM},
                     ClosePhase{"interrupt_in_pass_one", "-pass 1", "FAKE_MODE_PASS1", SIGINT},
-                    ClosePhase{"hang_up_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGHUP}),
+                    ClosePhase{"hang_up_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGHUP},
+                    ClosePhase{"logout_in_pass_two", "-pass 2", "FAKE_MODE_PASS2", SIGTERM, false,
+                               SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
