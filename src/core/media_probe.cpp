@@ -27,7 +27,7 @@ CapturedRun run_probe(const std::vector<std::string>& argv) {
     } catch (const ProcessStartError& e) {
         throw ProbeError(e.what());
     } catch (const ProcessTimeoutError& e) {
-        throw ProbeError(e.what());
+        throw ProbeTimeoutError(e.what());
     }
 }
 

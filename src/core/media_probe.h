@@ -27,6 +27,13 @@ class ProbeError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A probe that gave no answer within PROBE_TIME_LIMIT: the clip cannot be read now (a pipe
+// nobody writes, a stalled share), and an encode of it would wait as long.
+class ProbeTimeoutError : public ProbeError {
+  public:
+    using ProbeError::ProbeError;
+};
+
 // Duration in seconds and frame size of the first video stream, asked of ffprobe. Throws
 // ProbeError, also when a run passes PROBE_TIME_LIMIT ("no answer within 10 s").
 ProbeResult ffprobe_get_duration_and_resolution(const std::string& path);

@@ -74,11 +74,15 @@ std::optional<ClipPlan> plan_clip(const FormChoices& form, const std::string& in
         needed_bytes = size_limit_bytes(*form.target_mb);
         if (form.fit_target) size_limit = needed_bytes;
     } else {
-        // Without a duration there is no estimate; the encoder then finds out for itself.
+        // Without a duration there is no estimate; the encoder then finds out for itself. A
+        // clip that gives no answer at all would keep the encoder waiting for good.
         try {
             const ProbeResult probe = ffprobe_get_duration_and_resolution(input);
             needed_bytes =
                 size_limit_bytes(estimate_output_size_mb(probe.duration, video_k, form.audio_kbps));
+        } catch (const ProbeTimeoutError& e) {
+            error = std::string("ffprobe failed: ") + e.what();
+            return std::nullopt;
         } catch (const std::exception&) {
             needed_bytes.reset();
         }

@@ -278,9 +278,10 @@ void App::_stop_for_close() {
 }
 
 void App::_stop() {
-    if (!_job) return;
-    // The running clip ends; the ones after it stay waiting.
+    // The running clip ends; the ones after it stay waiting. Between two clips there is no
+    // job to stop, and the queue ends before the next one.
     if (_queue_run) _queue_run->stopping = true;
+    if (!_job) return;
     _log("Stopping\u2026", "warn");
     status_var->setText(QStringLiteral("Stopping\u2026"));
     _job->stop();

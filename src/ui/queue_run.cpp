@@ -46,48 +46,51 @@ void App::_convert_all() {
 void App::_queue_next() {
     if (!_queue_run) return;
     QueueRun& queue = *_queue_run;
-    while (!queue.stopping) {
-        const std::optional<QueuePage::Clip> clip = tab_queue->take_next();
-        if (!clip) break;
-        const std::string input = path_bytes(clip->path);
-        const fs::path input_path = path_from_utf8(input);
-        std::string error;
-        std::optional<ClipPlan> plan;
-        if (!names_something(input)) {
-            error = "Input file not found";
+    const std::optional<QueuePage::Clip> clip =
+        queue.stopping ? std::nullopt : tab_queue->take_next();
+    if (!clip) {
+        _end_queue();
+        return;
+    }
+    const std::string input = path_bytes(clip->path);
+    const fs::path input_path = path_from_utf8(input);
+    std::string error;
+    std::optional<ClipPlan> plan;
+    if (!names_something(input)) {
+        error = "Input file not found";
+    } else {
+        const fs::path folder = queue.folder ? *queue.folder : folder_of(input_path);
+        const std::string stem = utf8_of(input_path.stem());
+        std::optional<fs::path> output;
+        if (names_same_file(input_path, folder / path_from_utf8(stem + ".webm"))) {
+            error = "Output file would overwrite the input file";
+        } else if (output = free_output_path(folder, stem, queue.taken); !output) {
+            error = "No free name for the output in " + utf8_of(folder);
         } else {
-            const fs::path folder = queue.folder ? *queue.folder : folder_of(input_path);
-            const std::string stem = utf8_of(input_path.stem());
-            std::optional<fs::path> output;
-            if (names_same_file(input_path, folder / path_from_utf8(stem + ".webm"))) {
-                error = "Output file would overwrite the input file";
-            } else if (output = free_output_path(folder, stem, queue.taken); !output) {
-                error = "No free name for the output in " + utf8_of(folder);
-            } else {
-                queue.taken.push_back(*output);
-                tab_queue->show_running(converting_status(QString()), path_text(*output));
-                std::shared_ptr<TemporaryOutput> temporary = prepare_output(input, *output, error);
-                if (temporary) {
-                    // The name was free; a file that takes it meanwhile (another copy of
-                    // the program converting into this folder) is not replaced.
-                    temporary->keep_what_appears([folder, stem, taken = queue.taken] {
-                        return free_output_path(folder, stem, taken);
-                    });
-                    plan = plan_clip(queue.form, input, *output, temporary, error);
-                }
+            queue.taken.push_back(*output);
+            tab_queue->show_running(converting_status(QString()), path_text(*output));
+            std::shared_ptr<TemporaryOutput> temporary = prepare_output(input, *output, error);
+            if (temporary) {
+                // The name was free; a file that takes it meanwhile (another copy of
+                // the program converting into this folder) is not replaced.
+                temporary->keep_what_appears([folder, stem, taken = queue.taken] {
+                    return free_output_path(folder, stem, taken);
+                });
+                plan = plan_clip(queue.form, input, *output, temporary, error);
             }
         }
-        if (plan) {
-            _launch(std::move(*plan));
-            return;
-        }
-        // A clip that cannot be converted ends here; the queue goes on with the next.
-        _log("Cannot convert " + utf8_of(fs::path(input_path).make_preferred()) + ": " + error,
-             "err");
-        ++queue.failed;
-        tab_queue->finish_running(failed_status());
     }
-    _end_queue();
+    if (plan) {
+        _launch(std::move(*plan));
+        return;
+    }
+    // A clip that cannot be converted ends here; the queue goes on with the next.
+    _log("Cannot convert " + utf8_of(fs::path(input_path).make_preferred()) + ": " + error, "err");
+    ++queue.failed;
+    tab_queue->finish_running(failed_status());
+    // The next clip is taken from the event loop, so that a Stop or a close lands between two
+    // clips whose probes each kept the window waiting (a stalled share).
+    QMetaObject::invokeMethod(this, &App::_queue_next, Qt::QueuedConnection);
 }
 
 void App::_queue_clip_ended(std::optional<std::int64_t> size, std::optional<bool> transparent,

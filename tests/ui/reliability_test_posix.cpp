@@ -13,6 +13,7 @@
 #include "core/child_process.h"
 #include "core/path_text.h"
 #include "test_support.h"
+#include "ui/queue_page.h"
 #include "ui_fixture.h"
 
 namespace tarvo::test {
@@ -73,6 +74,31 @@ TEST_F(NamedPipeInput, StartShowsTheFailureAndStartsNothing) {
     expect_one_box_after_one_wait(seconds_taken([&] { app->_start(); }));
     EXPECT_FALSE(app->job_running());
     EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "an unused output file was left";
+}
+
+TEST_F(NamedPipeInput, StartAtAFixedBitrateShowsTheFailureAndStartsNothing) {
+    // No estimate is needed at a fixed bitrate, but a clip that never answers would keep the
+    // encoder waiting for good.
+    app->folder_var->setText(q(dir_ / "out"));
+    app->use_target_var->setChecked(false);
+    app->vbit_entry->setText("2000");
+    expect_one_box_after_one_wait(seconds_taken([&] { app->_start(); }));
+    EXPECT_FALSE(app->job_running());
+    EXPECT_TRUE(app->start_btn->isEnabled());
+}
+
+TEST_F(NamedPipeInput, AQueueOfStalledClipsTakesAStopBetweenTwoOfThem) {
+    const fs::path second = dir_ / "stalled too.mov";
+    ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+    app->tab_queue->add_clips({q(fifo_), q(second)});
+    app->folder_var->setText(q(dir_ / "out"));
+    // The window comes back after the first clip's probe, not after both.
+    EXPECT_LT(seconds_taken([&] { app->_convert_all(); }), 15.0);
+    app->_stop();
+    ASSERT_TRUE(wait_for([&] { return !app->queue_running(); }, 30000));
+    EXPECT_EQ(log_lines().back(), QStringLiteral("Queue finished: 0 done, 1 failed, 0 stopped"));
+    EXPECT_TRUE(app->tab_queue->has_waiting());
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // For an ordinary user (root may write anywhere), a folder without write permission is found
