@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/path_text.h"
 #include "test_platform.h"
 
 namespace tarvo {
@@ -28,6 +29,15 @@ TEST(Platform, NullDeviceAndPrefixes) {
         EXPECT_EQ(name_has_prefix(name, prefix), expected) << name << " / " << prefix;
     }
 }
+
+#ifdef _WIN32
+TEST(Platform, ANameWithoutAUtf8FormStillGivesText) {
+    // NTFS takes any 16-bit units for a name; a lone surrogate has no UTF-8 form.
+    EXPECT_EQ(utf8_of(std::filesystem::path(L"clip\xD800.mov")), "clip\xEF\xBF\xBD.mov");
+    EXPECT_EQ(utf8_of(std::filesystem::path(L"\xD83D\xDE00 \xDC00")),
+              "\xF0\x9F\x98\x80 \xEF\xBF\xBD");
+}
+#endif
 
 }  // namespace
 }  // namespace tarvo
