@@ -19,4 +19,8 @@ bool place_file_anew(const std::filesystem::path& from, const std::filesystem::p
 // it does not say.
 bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem::path& name);
 
+// Whether the system takes `name` for a device rather than a file (on Windows CON, NUL,
+// COM1 and the like, whatever follows their first dot); never on POSIX.
+bool names_a_device(const std::filesystem::path& name);
+
 }  // namespace tarvo

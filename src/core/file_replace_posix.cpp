@@ -101,4 +101,6 @@ bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem
     return longest < 0 || name.native().size() <= static_cast<std::size_t>(longest);
 }
 
+bool names_a_device(const std::filesystem::path&) { return false; }
+
 }  // namespace tarvo

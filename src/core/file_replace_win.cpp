@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "core/file_hold.h"
@@ -76,6 +77,25 @@ bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem
         return true;
     }
     return name.native().size() <= longest;
+}
+
+bool names_a_device(const std::filesystem::path& name) {
+    // The part before the first dot, without trailing blanks, as Windows reads it.
+    std::wstring base = name.native();
+    base = base.substr(0, base.find(L'.'));
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (wchar_t& c : base) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$") {
+        return true;
+    }
+    const bool numbered =
+        base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT"));
+    const wchar_t digit = numbered ? base[3] : L'\0';
+    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+           digit == L'\u00B3';
 }
 
 }  // namespace tarvo

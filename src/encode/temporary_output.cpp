@@ -1,9 +1,11 @@
 #include "encode/temporary_output.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include "core/file_replace.h"
 #include "core/number_text.h"
@@ -34,6 +36,18 @@ std::string hex8(std::uint64_t bits) {
 constexpr std::string_view kPartialStart = ".tarvo-partial-";
 constexpr std::string_view kPartialEnd = ".webm";
 constexpr std::size_t kPartialDigits = 8;
+
+// A scanner or an indexer that has the earlier file open for a moment refuses the rename as
+// a player does for good; a second of tries tells the two apart.
+bool replace_allowing_a_moment(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    for (int attempt = 0;; ++attempt) {
+        if (replace_file(from, to, ec)) return true;
+        const bool refused =
+            ec == std::errc::permission_denied || ec == std::errc::device_or_resource_busy;
+        if (!refused || attempt == 9) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 bool is_partial_name(std::string_view name) {
     if (name.size() != kPartialStart.size() + kPartialDigits + kPartialEnd.size() ||
@@ -97,15 +111,27 @@ bool TemporaryOutput::commit(std::error_code& ec) {
         return false;
     }
     hold_.release();
-    // Each free name tried was free when it was chosen; another may be taken in between again.
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const bool placed = next_free_ ? place_file_anew(path_, final_path_, ec)
-                                       : replace_file(path_, final_path_, ec);
-        if (placed) {
+    if (!next_free_) {
+        if (replace_allowing_a_moment(path_, final_path_, ec)) {
             done_ = true;
             return true;
         }
-        if (!next_free_ || ec != std::errc::file_exists) break;
+        std::optional<fs::path> aside = aside_ ? aside_() : std::nullopt;
+        if (!aside) {
+            discard();
+            return false;
+        }
+        refused_ = ec;
+        next_free_ = aside_;
+        final_path_ = std::move(*aside);
+    }
+    // Each free name tried was free when it was chosen; another may be taken in between again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (place_file_anew(path_, final_path_, ec)) {
+            done_ = true;
+            return true;
+        }
+        if (ec != std::errc::file_exists) break;
         std::optional<fs::path> next = next_free_();
         if (!next) break;
         final_path_ = std::move(*next);
@@ -116,6 +142,10 @@ bool TemporaryOutput::commit(std::error_code& ec) {
 
 void TemporaryOutput::keep_what_appears(NextFreeName next_free) {
     next_free_ = std::move(next_free);
+}
+
+void TemporaryOutput::keep_aside_when_refused(NextFreeName next_free) {
+    aside_ = std::move(next_free);
 }
 
 void TemporaryOutput::discard() noexcept {

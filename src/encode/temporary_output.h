@@ -43,6 +43,12 @@ class TemporaryOutput {
     // commit replaces whatever has the output's name.
     using NextFreeName = std::function<std::optional<std::filesystem::path>()>;
     void keep_what_appears(NextFreeName next_free);
+    // For an output that replaces an earlier file: should the system refuse to replace it (on
+    // Windows, while a player or OBS holds the earlier file open), the finished file takes
+    // the first name `next_free` gives, rather than being thrown away.
+    void keep_aside_when_refused(NextFreeName next_free);
+    // Why the earlier file could not be replaced, once the finished file was kept aside.
+    const std::optional<std::error_code>& refused() const { return refused_; }
 
     // Whether anything has been written into the file; an encoder that wrote nothing has
     // made no output, whatever its exit status said.
@@ -58,6 +64,8 @@ class TemporaryOutput {
     std::filesystem::path path_;
     FileHold hold_;
     NextFreeName next_free_;
+    NextFreeName aside_;
+    std::optional<std::error_code> refused_;
     bool done_ = false;
 };
 

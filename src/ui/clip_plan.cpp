@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "core/file_replace.h"
 #include "core/path_text.h"
 #include "core/size_math.h"
 #include "encode/temporary_output.h"
@@ -29,6 +30,12 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     // The encoder writes beside the output and the result takes its name only when it is
     // whole, so an earlier file survives a stop or a failure. Making that file now also
     // finds an unwritable folder before a whole first pass has been spent on it.
+    // Windows would write "NUL.webm" into the null device, and the rename after the whole
+    // encode would fail.
+    if (names_a_device(output.filename())) {
+        error = "Cannot write " + utf8_of(output) + ": the system keeps that name for a device";
+        return nullptr;
+    }
     // The next conversion into the folder would take such a file for one left behind.
     if (is_partial_file_name(utf8_of(output.filename()))) {
         error = "Cannot use the output name " + utf8_of(output.filename()) +

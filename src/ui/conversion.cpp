@@ -132,6 +132,10 @@ void App::_start() {
         _error_box("Error", error);
         return;
     }
+    temporary->keep_aside_when_refused(
+        [folder = output.parent_path(), stem = utf8_of(output.stem())] {
+            return free_output_path(folder, stem, {});
+        });
 
     const std::optional<FormChoices> form = _read_form(&input);
     if (!form) return;
@@ -176,6 +180,11 @@ void App::_launch(ClipPlan plan) {
             std::string error;
             ok = run_replacing_output(*job, *temporary, error);
             if (!error.empty()) queue->put({"err", error});
+            if (const std::optional<std::error_code>& refused = temporary->refused()) {
+                queue->put({"warn", "Cannot replace " + utf8_of(output) + ": " +
+                                        refused->message() + "; the new file is kept as " +
+                                        utf8_of(temporary->final_path())});
+            }
             // A queue's output may have taken another free name than the one it was given.
             output = temporary->final_path();
         } catch (const std::exception& e) {

@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/file_replace.h"
 #include "core/path_text.h"
 #include "encode/ffmpeg_job.h"
 #include "encode/temporary_output.h"
@@ -294,6 +299,56 @@ TEST(TemporaryOutputTest, AFailedRenameRemovesTheFileAndSaysWhy) {
     EXPECT_TRUE(ec);
     EXPECT_FALSE(fs::exists(temporary.path()));
     EXPECT_TRUE(fs::is_directory(output / "inside"));
+}
+
+TEST(TemporaryOutputTest, AReplaceTheSystemRefusesKeepsTheFileAside) {
+    test::TempDir dir;
+    const fs::path output = dir / "out.webm";
+    TemporaryOutput temporary(output);
+    temporary.keep_aside_when_refused(
+        [&] { return std::optional<fs::path>(dir / "out (2).webm"); });
+    // What stands in the way: a folder that appeared during the run here; on Windows also an
+    // earlier file that a player holds open.
+    fs::create_directories(output / "inside");
+    std::ofstream(temporary.path()) << "new";
+    std::error_code ec;
+    EXPECT_TRUE(temporary.commit(ec)) << ec.message();
+    EXPECT_EQ(temporary.final_path(), dir / "out (2).webm");
+    ASSERT_TRUE(temporary.refused().has_value());
+    EXPECT_TRUE(*temporary.refused());
+    EXPECT_EQ(test::read_file(dir / "out (2).webm"), "new");
+    EXPECT_TRUE(fs::is_directory(output / "inside"));
+#ifdef _WIN32
+    const fs::path held = dir / "held.webm";
+    std::ofstream(held) << "earlier";
+    // As a player or OBS opens a clip: shared for reading and writing, not for deletion.
+    HANDLE player = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(player, INVALID_HANDLE_VALUE);
+    TemporaryOutput again(held);
+    again.keep_aside_when_refused([&] { return std::optional<fs::path>(dir / "held (2).webm"); });
+    std::ofstream(again.path()) << "newer";
+    EXPECT_TRUE(again.commit(ec)) << ec.message();
+    ::CloseHandle(player);
+    EXPECT_EQ(test::read_file(dir / "held (2).webm"), "newer");
+    EXPECT_EQ(test::read_file(held), "earlier");
+#endif
+}
+
+TEST(NamesADevice, OnlyWindowsKeepsNamesForDevices) {
+    const std::pair<const char*, bool> cases[] = {
+        {"NUL.webm", true},      {"con.webm", true},   {"COM1.webm", true},
+        {"aux .webm", true},     {"lpt9", true},       {"COM0.webm", false},
+        {"console.webm", false}, {"nul2.webm", false}, {"output.webm", false},
+        {"CONIN$.webm", true},
+    };
+    for (const auto& [name, device] : cases) {
+#ifdef _WIN32
+        EXPECT_EQ(names_a_device(name), device) << name;
+#else
+        EXPECT_FALSE(names_a_device(name)) << name << (device ? " is a device on Windows" : "");
+#endif
+    }
 }
 
 }  // namespace
