@@ -71,7 +71,11 @@ bool place_file_anew(const std::filesystem::path& from, const std::filesystem::p
 bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem::path& name) {
     DWORD longest = 0;
     std::error_code ec;
-    const std::filesystem::path root = std::filesystem::absolute(folder, ec).root_path();
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    // Without a manifest that says otherwise, the system's file calls refuse a whole path of
+    // MAX_PATH characters or more, the partial file's short name included or not.
+    if (!ec && (absolute / name).native().size() >= MAX_PATH) return false;
+    const std::filesystem::path root = absolute.root_path();
     if (ec || !::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr,
                                        nullptr, 0)) {
         return true;

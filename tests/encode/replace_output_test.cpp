@@ -335,6 +335,22 @@ TEST(TemporaryOutputTest, AReplaceTheSystemRefusesKeepsTheFileAside) {
 #endif
 }
 
+TEST(NameFitsFolder, TheNameAndOnWindowsTheWholePathStayWithinTheirLimits) {
+    test::TempDir dir;
+    EXPECT_TRUE(name_fits_folder(dir.path(), "output.webm"));
+    EXPECT_TRUE(name_fits_folder(dir.path(), std::string(200, 'a') + ".webm"));
+    EXPECT_FALSE(name_fits_folder(dir.path(), std::string(251, 'a') + ".webm"));
+    // A whole path of some 300 characters, each of its parts short.
+    const std::size_t room = 300 - dir.path().native().size();
+    const bool fits = name_fits_folder(dir.path() / std::string(room / 2, 'b'),
+                                       std::string(room / 2, 'a') + ".webm");
+#ifdef _WIN32
+    EXPECT_FALSE(fits);
+#else
+    EXPECT_TRUE(fits);
+#endif
+}
+
 TEST(NamesADevice, OnlyWindowsKeepsNamesForDevices) {
     const std::pair<const char*, bool> cases[] = {
         {"NUL.webm", true},      {"con.webm", true},   {"COM1.webm", true},
