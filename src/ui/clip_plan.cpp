@@ -27,9 +27,6 @@ std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
 
 std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const fs::path& output,
                                                 std::string& error) {
-    // The encoder writes beside the output and the result takes its name only when it is
-    // whole, so an earlier file survives a stop or a failure. Making that file now also
-    // finds an unwritable folder before a whole first pass has been spent on it.
     // Windows would write "NUL.webm" into the null device, and the rename after the whole
     // encode would fail.
     if (names_a_device(output.filename())) {
@@ -42,6 +39,9 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
                 ": the program gives that form to its partial files";
         return nullptr;
     }
+    // The encoder writes beside the output and the result takes its name only when it is
+    // whole, so an earlier file survives a stop or a failure. Making that file now also
+    // finds an unwritable folder before a whole first pass has been spent on it.
     std::shared_ptr<TemporaryOutput> temporary;
     try {
         temporary = std::make_shared<TemporaryOutput>(output, path_from_utf8(input));
