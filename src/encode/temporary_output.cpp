@@ -6,6 +6,7 @@
 #include <random>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "core/file_replace.h"
 #include "core/number_text.h"
@@ -111,6 +112,7 @@ bool TemporaryOutput::commit(std::error_code& ec) {
         return false;
     }
     hold_.release();
+    const fs::path wanted = final_path_;
     if (!next_free_) {
         if (replace_allowing_a_moment(path_, final_path_, ec)) {
             done_ = true;
@@ -135,6 +137,11 @@ bool TemporaryOutput::commit(std::error_code& ec) {
         std::optional<fs::path> next = next_free_();
         if (!next) break;
         final_path_ = std::move(*next);
+    }
+    // Where no other name took the file either, the refusal of the output's own is the news.
+    if (refused_) {
+        ec = *std::exchange(refused_, std::nullopt);
+        final_path_ = wanted;
     }
     discard();
     return false;

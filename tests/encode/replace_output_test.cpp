@@ -318,6 +318,19 @@ TEST(TemporaryOutputTest, AReplaceTheSystemRefusesKeepsTheFileAside) {
     EXPECT_TRUE(*temporary.refused());
     EXPECT_EQ(test::read_file(dir / "out (2).webm"), "new");
     EXPECT_TRUE(fs::is_directory(output / "inside"));
+
+    // No other name to be had either: the output's own refusal is what is told.
+    TemporaryOutput nowhere(dir / "other.webm");
+    nowhere.keep_aside_when_refused(
+        [&] { return std::optional<fs::path>(dir / "gone" / "x.webm"); });
+    fs::create_directories(dir / "other.webm" / "inside");
+    std::ofstream(nowhere.path()) << "new";
+    EXPECT_FALSE(nowhere.commit(ec));
+    EXPECT_TRUE(ec);
+    EXPECT_NE(ec, std::errc::no_such_file_or_directory) << ec.message();
+    EXPECT_EQ(nowhere.final_path(), dir / "other.webm");
+    EXPECT_FALSE(nowhere.refused().has_value());
+    EXPECT_FALSE(fs::exists(nowhere.path()));
 #ifdef _WIN32
     const fs::path held = dir / "held.webm";
     std::ofstream(held) << "earlier";
