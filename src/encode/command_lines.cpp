@@ -40,7 +40,16 @@ std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std
     // holds 255 bytes at most: a clip with a long name would fail in pass 1 with "Cannot
     // write log file". The stem is cut, at the start of a character, only where that happens.
     // 255 bytes less room for ffmpeg's "-{n}.log".
-    constexpr std::size_t name_bytes = 240;
+    std::size_t name_bytes = 240;
+#ifdef _WIN32
+    // There the whole path must stay under MAX_PATH characters, which ffmpeg's file calls
+    // refuse too; UTF-8 bytes are never fewer than the UTF-16 units they make. The name keeps
+    // at least its fixed start, by which it is known.
+    constexpr std::size_t whole_path = 259;
+    const std::size_t folder = (temp_dir / "").native().size() + std::string_view("-0.log").size();
+    const std::size_t fixed = name.size() - utf8_of(input_path.stem()).size();
+    name_bytes = std::clamp(whole_path > folder ? whole_path - folder : 0, fixed + 1, name_bytes);
+#endif
     if (name.size() > name_bytes) {
         std::size_t cut = name_bytes;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;

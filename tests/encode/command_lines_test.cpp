@@ -246,6 +246,19 @@ TEST(PassLogPrefix, IsTheTempDirJoinedWithSecondsAndStem) {
     }
 }
 
+#ifdef _WIN32
+TEST(PassLogPrefix, OnWindowsTheStatisticsFileStaysUnderMaxPath) {
+    const std::filesystem::path temp = "C:\\Users\\" + std::string(120, 'u') + "\\Temp";
+    for (const std::size_t stem : {10u, 150u, 250u}) {
+        const std::filesystem::path prefix =
+            pass_log_prefix(temp, seconds, "C:\\clips\\" + std::string(stem, 's') + ".mov");
+        EXPECT_LT(statistics_file(prefix).native().size(), 260u) << stem;
+        EXPECT_TRUE(is_statistics_file_name(utf8_of(statistics_file(prefix).filename()))) << stem;
+        EXPECT_EQ(prefix.parent_path(), temp);
+    }
+}
+#endif
+
 // The statistics files of every prefix are told by their names alone, since what a killed
 // conversion left is removed by that test: nothing else may pass it.
 TEST(PassLogPrefix, ItsStatisticsFilesAreKnownByTheirNameAndNothingElseIs) {
