@@ -35,7 +35,8 @@ std::optional<std::string> scale_filter(const EncodeSettings& settings) {
 
 std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std::int64_t seconds,
                                       const std::filesystem::path& input_path) {
-    std::string name = "tarvo_pass_" + whole_text(seconds) + "_" + utf8_of(input_path.stem());
+    const std::string stem = utf8_of(input_path.stem());
+    std::string name = "tarvo_pass_" + whole_text(seconds) + "_" + stem;
     // ffmpeg names its statistics file after the prefix with "-0.log" added, and a file name
     // holds 255 bytes at most: a clip with a long name would fail in pass 1 with "Cannot
     // write log file". The stem is cut, at the start of a character, only where that happens.
@@ -47,7 +48,7 @@ std::filesystem::path pass_log_prefix(const std::filesystem::path& temp_dir, std
     // at least its fixed start, by which it is known.
     constexpr std::size_t whole_path = 259;
     const std::size_t folder = (temp_dir / "").native().size() + std::string_view("-0.log").size();
-    const std::size_t fixed = name.size() - utf8_of(input_path.stem()).size();
+    const std::size_t fixed = name.size() - stem.size();
     name_bytes = std::clamp(whole_path > folder ? whole_path - folder : 0, fixed + 1, name_bytes);
 #endif
     if (name.size() > name_bytes) {

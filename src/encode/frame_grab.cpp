@@ -13,12 +13,13 @@
 namespace tarvo {
 namespace {
 
-// "30000/1001" as a number of frames per second; nothing for "0/0" or anything unreadable.
-std::optional<double> frame_rate(std::string_view text) {
-    const std::size_t slash = text.find('/');
-    const std::optional<double> num = parse_decimal(text.substr(0, slash));
+// "30000/1001" (by `separator`) as a number; nothing unless both parts read and are above 0.
+// A text without the separator is its own number over 1.
+std::optional<double> positive_ratio(std::string_view text, char separator) {
+    const std::size_t at = text.find(separator);
+    const std::optional<double> num = parse_decimal(text.substr(0, at));
     const std::optional<double> den =
-        slash == std::string_view::npos ? 1.0 : parse_decimal(text.substr(slash + 1));
+        at == std::string_view::npos ? 1.0 : parse_decimal(text.substr(at + 1));
     if (!num || !den || *num <= 0.0 || *den <= 0.0) return std::nullopt;
     return *num / *den;
 }
@@ -27,14 +28,10 @@ std::string seconds_text(std::int64_t ms) { return fixed_text(static_cast<double
 
 // "2:1" as 2; nothing for "1:1", "0:1", "N/A" or anything unreadable.
 std::optional<double> pixel_aspect(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const std::optional<double> num = parse_decimal(text.substr(0, colon));
-    const std::optional<double> den = parse_decimal(text.substr(colon + 1));
-    if (!num || !den || *num <= 0.0 || *den <= 0.0 || *num == *den) return std::nullopt;
-    const double aspect = *num / *den;
+    if (text.find(':') == std::string_view::npos) return std::nullopt;
+    const std::optional<double> aspect = positive_ratio(text, ':');
     // Beyond these a header is broken; the frame is shown as it is stored.
-    if (aspect < 0.01 || aspect > 100.0) return std::nullopt;
+    if (!aspect || *aspect == 1.0 || *aspect < 0.01 || *aspect > 100.0) return std::nullopt;
     return aspect;
 }
 
@@ -81,7 +78,7 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
             // Beyond a billion seconds a duration is a broken header, not a clip.
             if (seconds && *seconds >= 0.0 && *seconds <= 1e9) duration = seconds;
         } else if (key == "avg_frame_rate") {
-            rate = frame_rate(value);
+            rate = positive_ratio(value, '/');  // "0/0" where none is known
         } else if (key == "sample_aspect_ratio") {
             aspect = pixel_aspect(value);
         } else if (key == "format_name") {

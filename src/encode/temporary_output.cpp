@@ -50,7 +50,9 @@ bool replace_allowing_a_moment(const fs::path& from, const fs::path& to, std::er
     }
 }
 
-bool is_partial_name(std::string_view name) {
+}  // namespace
+
+bool is_partial_file_name(std::string_view name) {
     if (name.size() != kPartialStart.size() + kPartialDigits + kPartialEnd.size() ||
         !name.starts_with(kPartialStart) || !name.ends_with(kPartialEnd)) {
         return false;
@@ -60,10 +62,6 @@ bool is_partial_name(std::string_view name) {
     }
     return true;
 }
-
-}  // namespace
-
-bool is_partial_file_name(std::string_view name) { return is_partial_name(name); }
 
 TemporaryOutput::TemporaryOutput(fs::path final_path, const fs::path& keep)
     : final_path_(std::move(final_path)) {
@@ -78,7 +76,7 @@ TemporaryOutput::TemporaryOutput(fs::path final_path, const fs::path& keep)
         throw std::system_error(std::make_error_code(std::errc::is_a_directory));
     }
     remove_abandoned_files(folder, [&](std::string_view name) {
-        if (!is_partial_name(name)) return false;
+        if (!is_partial_file_name(name)) return false;
         std::error_code ec;
         return keep.empty() ||
                !fs::equivalent(folder / path_from_utf8(std::string(name)), keep, ec);
