@@ -67,12 +67,24 @@ QStringList QtDialogs::open_files_in(QWidget* parent, const QString& title,
     return QFileDialog::getOpenFileNames(parent, title, folder, filters.join(";;"), &selected);
 }
 
+namespace {
+
+// Plain text whatever it looks like: a box names files and quotes the tools, and Qt would
+// read a name holding "<b>" or "&amp;" as markup and show another name.
+void plain_box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
 void QtDialogs::error_box(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    plain_box(QMessageBox::Critical, parent, title, text);
 }
 
 void QtDialogs::info_box(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    plain_box(QMessageBox::Information, parent, title, text);
 }
 
 }  // namespace tarvo

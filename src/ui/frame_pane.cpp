@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "ui/constants.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 
 namespace tarvo {
@@ -52,7 +53,7 @@ void FramePane::show_text(const QString& text, bool warning) {
     seconds_.reset();
     text_ = text;
     warning_ = warning;
-    setToolTip(text);
+    setToolTip(literal_tip(text));
     update();
 }
 

@@ -20,7 +20,7 @@ std::string App::_show_input_alpha(const std::optional<VideoStreamInfo>& info) {
         info ? std::optional<AlphaNote>(alpha_note(*info)) : std::nullopt;
     alpha_info->setText(note ? to_qstring(note->label) : QString());
     // A narrow window cuts the note off; the whole of it stays at hand.
-    alpha_info->setToolTip(alpha_info->text());
+    alpha_info->setToolTip(literal_tip(alpha_info->text()));
     alpha_info->setVisible(note.has_value());
     set_style_name(alpha_info, note && !note->has_alpha ? STYLE_WARN : "");
     // The theme reads the style name as it polishes a widget.

@@ -1,5 +1,7 @@
 #include "ui/qt_text.h"
 
+#include <QTextDocument>
+
 #include "core/path_text.h"
 
 namespace tarvo {
@@ -15,5 +17,9 @@ std::string to_utf8(const QString& text) { return text.toStdString(); }
 std::string path_bytes(const QString& path) { return to_utf8(path); }
 
 QString path_text(const std::filesystem::path& path) { return to_qstring(utf8_of(path)); }
+
+QString literal_tip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
 
 }  // namespace tarvo

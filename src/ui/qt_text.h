@@ -15,4 +15,8 @@ std::string to_utf8(const QString& text);
 std::string path_bytes(const QString& path);
 QString path_text(const std::filesystem::path& path);
 
+// A tooltip that shows the text as it stands: Qt takes a tip that looks like markup for
+// markup, and names and tools' messages may hold "<b>" or "&amp;".
+QString literal_tip(const QString& text);
+
 }  // namespace tarvo

@@ -25,7 +25,7 @@ const QString kDot = QStringLiteral(" \u00b7 ");
 QStandardItem* fixed_item(const QString& text) {
     auto* item = new QStandardItem(text);
     item->setEditable(false);
-    item->setToolTip(text);
+    item->setToolTip(literal_tip(text));
     return item;
 }
 
@@ -107,7 +107,7 @@ QueuePage::QueuePage(QWidget* parent) : QFrame(parent) {
 void QueuePage::add_clips(const QStringList& paths) {
     for (const QString& path : paths) {
         QStandardItem* clip = fixed_item(QFileInfo(path).fileName());
-        clip->setToolTip(path);
+        clip->setToolTip(literal_tip(path));
         clip->setData(QVariant::fromValue<quint64>(next_id_++), kIdRole);
         clip->setData(path, Qt::UserRole);
         model->appendRow({clip, fixed_item(waiting_status()), fixed_item(QString())});
@@ -155,12 +155,12 @@ void QueuePage::show_running(const QString& status, const QString& output) {
     QStandardItem* shown = status_item(row);
     if (shown->text() != status) {
         shown->setText(status);
-        shown->setToolTip(status);
+        shown->setToolTip(literal_tip(status));
     }
     if (!output.isEmpty()) {
         QStandardItem* out = model->item(row, output_column);
         out->setText(output);
-        out->setToolTip(output);
+        out->setToolTip(literal_tip(output));
     }
 }
 
