@@ -34,6 +34,12 @@ std::int64_t now_ns() {
         .count();
 }
 
+// ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
+// fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
+bool tells_output_unwritten(std::string_view line) {
+    return line.starts_with("Error writing trailer of ") || line.starts_with("Error closing file ");
+}
+
 bool is_trailing_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -126,6 +132,7 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
 
     LineSplitter splitter;
     bool stopped = false;
+    bool unwritten = false;
     _last_audio_bytes.reset();
     const LineSplitter::Sink log_line = [&](std::string_view line) {
         if (stopped) return;
@@ -134,6 +141,7 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
             return;
         }
         if (const auto audio = audio_bytes_from_summary(line)) _last_audio_bytes = audio;
+        unwritten = unwritten || tells_output_unwritten(line);
         log_cb(without_trailing_space(line));
     };
     const ReadEnd end = read_output(
@@ -148,7 +156,8 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
     if (end == ReadEnd::output_ended) splitter.finish(log_line);
 
     if (_stop.load()) child->terminate();
-    return wait_honouring_stop(*child);
+    const int status = wait_honouring_stop(*child);
+    return status == 0 && unwritten ? 1 : status;
 }
 
 FFmpegJob::HelperEnd FFmpegJob::run_helper(const std::vector<std::string>& cmd,

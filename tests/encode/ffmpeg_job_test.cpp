@@ -89,6 +89,16 @@ TEST_F(JobTest, OnePassIsJudgedByTheExitStatusWithoutAMessage) {
     EXPECT_EQ(log_.lines().size(), 1u);
 }
 
+// ffmpeg ends with 0 when the end of its output cannot be written; the file is cut off.
+TEST_F(JobTest, AnOutputFfmpegCouldNotFinishFailsThoughItEndsWithZero) {
+    for (const char* line : {"Error writing trailer of out.webm: No space left on device\\n",
+                             "Error closing file out.webm: No space left on device\\n"}) {
+        tools_.set("FAKE_ERR", line);
+        FFmpegJob job(settings(false), log_.callback());
+        EXPECT_FALSE(job.run()) << line;
+    }
+}
+
 TEST_F(JobTest, TwoPassesShareOnePrefixInTheTempDirAndCleanUp) {
     FFmpegJob job(settings(true), log_.callback());
     EXPECT_TRUE(job.run());
