@@ -1,5 +1,6 @@
 #include "encode/temporary_output.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,7 @@ bool is_partial_file_name(std::string_view name) {
     return true;
 }
 
-TemporaryOutput::TemporaryOutput(fs::path final_path, const fs::path& keep)
+TemporaryOutput::TemporaryOutput(fs::path final_path, const std::vector<fs::path>& keep)
     : final_path_(std::move(final_path)) {
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
     // Found now rather than at the rename, after the whole encode (a link is replaced, not
@@ -77,9 +78,11 @@ TemporaryOutput::TemporaryOutput(fs::path final_path, const fs::path& keep)
     }
     remove_abandoned_files(folder, [&](std::string_view name) {
         if (!is_partial_file_name(name)) return false;
-        std::error_code ec;
-        return keep.empty() ||
-               !fs::equivalent(folder / path_from_utf8(std::string(name)), keep, ec);
+        const fs::path found = folder / path_from_utf8(std::string(name));
+        return std::none_of(keep.begin(), keep.end(), [&](const fs::path& clip) {
+            std::error_code ec;
+            return fs::equivalent(found, clip, ec);
+        });
     });
     std::error_code ec;
     // A short fixed shape, so that an output name near the system's length limit still

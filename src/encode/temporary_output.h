@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/file_hold.h"
 
@@ -25,9 +26,10 @@ class TemporaryOutput {
     // Removes what ended conversions left in the folder, then creates the empty file. Throws
     // std::system_error, whose code says why the folder cannot be written to or why the
     // output cannot take its name (std::errc::filename_too_long, std::errc::is_a_directory).
-    // `keep` (the clip being converted) is never taken for a left-behind file.
+    // No file of `keep` (the clips being converted or waiting their turn) is taken for a
+    // left-behind file.
     explicit TemporaryOutput(std::filesystem::path final_path,
-                             const std::filesystem::path& keep = {});
+                             const std::vector<std::filesystem::path>& keep = {});
     // Removes the file unless it has become the output.
     ~TemporaryOutput();
     TemporaryOutput(const TemporaryOutput&) = delete;

@@ -26,7 +26,7 @@ std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
 }  // namespace
 
 std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const fs::path& output,
-                                                std::string& error) {
+                                                std::string& error, std::vector<fs::path> waiting) {
     // Windows would write "NUL.webm" into the null device, and the rename after the whole
     // encode would fail.
     if (names_a_device(output.filename())) {
@@ -44,7 +44,8 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     // finds an unwritable folder before a whole first pass has been spent on it.
     std::shared_ptr<TemporaryOutput> temporary;
     try {
-        temporary = std::make_shared<TemporaryOutput>(output, path_from_utf8(input));
+        waiting.push_back(path_from_utf8(input));
+        temporary = std::make_shared<TemporaryOutput>(output, waiting);
     } catch (const std::system_error& e) {
         const bool name =
             e.code() == std::errc::filename_too_long || e.code() == std::errc::is_a_directory;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/media_probe.h"
 #include "encode/encode_settings.h"
@@ -40,10 +41,12 @@ struct ClipPlan {
 };
 
 // The file the encoder writes into until the output is whole, made beside `output`; nothing
-// when it cannot be made or when `output` is the clip itself, with `error` saying so.
+// when it cannot be made or when `output` is the clip itself, with `error` saying so. Neither
+// the clip nor the `waiting` ones (a queue's) are taken for what ended conversions left.
 std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input,
                                                 const std::filesystem::path& output,
-                                                std::string& error);
+                                                std::string& error,
+                                                std::vector<std::filesystem::path> waiting = {});
 
 // The clip's settings under `form`: in target-size mode its video bitrate from its own
 // duration (probed when `form` does not carry it), then the check that the output folder has

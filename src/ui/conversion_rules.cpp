@@ -63,6 +63,9 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
         std::error_code ec;
         // Anything there, even a dangling link, or what cannot be looked at, is taken.
         const fs::file_status status = fs::symlink_status(candidate, ec);
+        // A name longer than the folder can hold is not a taken one: the output's own check
+        // says why it cannot be written.
+        if (ec == std::errc::filename_too_long) return candidate;
         if (ec && ec != std::errc::no_such_file_or_directory) continue;
         if (fs::exists(status)) continue;
         if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;

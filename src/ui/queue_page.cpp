@@ -141,11 +141,16 @@ std::optional<QueuePage::Clip> QueuePage::take_next() {
     return std::nullopt;
 }
 
-bool QueuePage::has_waiting() const {
+bool QueuePage::has_waiting() const { return !waiting_paths().isEmpty(); }
+
+QStringList QueuePage::waiting_paths() const {
+    QStringList paths;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (status_item(row)->text() == waiting_status()) return true;
+        if (status_item(row)->text() == waiting_status()) {
+            paths << model->item(row, clip_column)->data(Qt::UserRole).toString();
+        }
     }
-    return false;
+    return paths;
 }
 
 void QueuePage::show_running(const QString& status, const QString& output) {

@@ -45,6 +45,8 @@ class QueuePage : public QFrame {
     // afterwards.
     void finish_running(const QString& status, const QString& output = QString());
     bool has_waiting() const;
+    // The files of the clips still waiting, which nothing may take before their turn.
+    QStringList waiting_paths() const;
 
     // Whether a queue is being converted, and whether any conversion runs at all (a single
     // one started from the form included): what the buttons may do now.

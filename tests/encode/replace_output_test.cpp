@@ -211,7 +211,7 @@ TEST(TemporaryOutputTest, ANewOneRemovesWhatEndedConversionsLeftAndNothingElse) 
 
     // The clip a conversion reads, though of the form and old, is no file left behind.
     make(".tarvo-partial-a1b2c3d4.webm", true);
-    TemporaryOutput rescue(dir / "rescued.webm", dir / ".tarvo-partial-a1b2c3d4.webm");
+    TemporaryOutput rescue(dir / "rescued.webm", {dir / ".tarvo-partial-a1b2c3d4.webm"});
     EXPECT_TRUE(fs::exists(dir / ".tarvo-partial-a1b2c3d4.webm"));
 
     // The one running still finishes into its output.
