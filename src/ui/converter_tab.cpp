@@ -74,6 +74,9 @@ void App::_build_tab_convert() {
     alpha_info = new QLabel(input_cell);
     alpha_info->setObjectName(QStringLiteral("alpha_info"));
     alpha_info->setContentsMargins(0, 0, 6, 0);
+    // The note gives way to the field in a narrow window (its whole text is its tooltip):
+    // the window's minimum size is less than the field and the note's together.
+    alpha_info->setMinimumWidth(1);
     // Hidden while it has nothing to say, so that the field keeps the whole cell.
     alpha_info->hide();
     input_row->addWidget(alpha_info, 0);

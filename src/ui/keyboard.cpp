@@ -76,9 +76,12 @@ void App::_build_keyboard() {
                      keep_res_var, res_combo, speed_spin, use_target_var, target_entry, preview_btn,
                      vbit_entry, abit_entry, twopass_var, rowmt_var, calculate_btn, start_btn,
                      stop_btn, log_text});
-    // Tab leaves the log instead of typing into it.
+    // Tab leaves the log and the preset's description instead of typing into them.
     log_text->setTabChangesFocus(true);
+    preset_info->setTabChangesFocus(true);
     chain_tab_order({preset_combo, apply_preset_btn, preset_info});
+    // The arrows move through the list; Tab goes on to its buttons, as everywhere else.
+    tab_queue->view->setTabKeyNavigation(false);
     chain_tab_order({tab_queue->view, tab_queue->add_btn, tab_queue->remove_btn,
                      tab_queue->clear_btn, tab_queue->start_btn, tab_queue->stop_btn});
 }

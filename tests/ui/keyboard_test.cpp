@@ -143,6 +143,28 @@ TEST_F(KeyboardTest, TabFollowsTheFormsReadingOrder) {
     EXPECT_EQ(app->log_text->toPlainText(), QString());
 }
 
+// Neither the preset's description nor the queue's list keeps Tab to itself.
+TEST_F(KeyboardTest, TabLeavesThePresetTextAndTheQueueListForTheirButtons) {
+    app->nb->setCurrentWidget(app->tab_presets);
+    const QString description = app->preset_info->toPlainText();
+    app->preset_info->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), app->preset_info);
+    EXPECT_EQ(app->preset_info->toPlainText(), description);
+
+    app->tab_queue->add_clips({q(clip_), q(dir_ / "other.mov")});
+    app->nb->setCurrentWidget(app->tab_queue);
+    app->tab_queue->view->setFocus();
+    app->tab_queue->view->selectRow(0);
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Tab);
+        names << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(names, QStringList({"queue_add_btn", "queue_remove_btn", "queue_clear_btn",
+                                  "queue_start_btn"}));
+}
+
 TEST_F(KeyboardTest, DeleteRemovesTheSelectedClipsOfTheQueue) {
     app->tab_queue->add_clips({q(clip_), q(dir_ / "other.mov")});
     app->nb->setCurrentWidget(app->tab_queue);

@@ -90,6 +90,22 @@ TEST_F(WindowTest, GivesWayDownToTheMinimumSizeButNoFurther) {
     EXPECT_EQ(app->size(), QSize(980, 680));
 }
 
+// At the smallest size the transparency note gives way: the chosen file's name stays whole.
+TEST_F(WindowTest, AtTheMinimumSizeTheAlphaNoteLeavesTheInputFieldWhole) {
+    app->resize(980, 680);
+    QTRY_COMPARE(app->size(), QSize(980, 680));
+    app->input_var->setText(QStringLiteral("/clips/a fairly long folder name/follower_alert.mp4"));
+    app->alpha_info->setText(
+        QStringLiteral("Alpha: none (yuv444p16le), the output will be opaque"));
+    app->alpha_info->show();
+    QApplication::processEvents();
+    const QRect field = app->input_var->geometry();
+    const QRect note = app->alpha_info->geometry();
+    ASSERT_TRUE(app->alpha_info->isVisible());
+    EXPECT_GE(note.left(), field.right()) << "the note is drawn over the field";
+    EXPECT_LE(note.right(), app->alpha_info->parentWidget()->width());
+}
+
 TEST_F(WindowTest, EveryNamedWidgetCarriesItsObjectName) {
     for (const char* name :
          {"input_var", "output_var", "folder_var", "target_var", "vbit_var", "abit_var"}) {
