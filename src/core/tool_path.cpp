@@ -17,8 +17,10 @@ std::string tool_safe_path(const std::string& path) {
     const std::size_t sep = path.find_first_of(separators);
     if (sep == 0) return path;  // absolute
 #ifdef _WIN32
-    // A drive letter ("C:\..." or "C:/...") is the normal absolute form there.
-    if (path.size() >= 3 && path[1] == ':' && sep == 2) return path;
+    // A drive letter is a path there, absolute ("C:\...", "C:/...") or not ("C:clip.mov",
+    // "C:"), and ffmpeg reads it as one; "./C:..." would name a stream of a file "C".
+    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    if (path.size() >= 2 && letter && path[1] == ':') return path;
 #endif
     const std::size_t colon = path.find(':');
     // ffmpeg reads "subfile,<options>:<url>" as its subfile protocol wherever that colon

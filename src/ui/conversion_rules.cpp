@@ -41,7 +41,9 @@ const ResolutionChoice* find_resolution(std::string_view label) {
 
 fs::path output_folder_for(const std::string& input, const std::string& folder) {
     if (folder.empty()) return folder_of(path_from_utf8(input));
-    return path_from_utf8(folder);
+    // The field keeps what the folder dialog gave ("C:/clips" on Windows); the paths the log
+    // shows and the tools get are in the system's own form.
+    return path_from_utf8(folder).make_preferred();
 }
 
 std::string output_name_for(const std::string& input, const std::string& name) {

@@ -27,7 +27,7 @@ void App::_convert_all() {
     // The form as it is now serves the whole run; later edits reach only the next one.
     std::optional<fs::path> folder;
     if (const std::string text = _path_field_text(folder_var); !text.empty()) {
-        folder = path_from_utf8(text);
+        folder = output_folder_for(std::string(), text);
         if (!_make_output_folder(*folder)) return;
     }
     const std::optional<FormChoices> form = _read_form(nullptr);

@@ -12,10 +12,21 @@ TEST(ToolSafePath, OptionAndProtocolLookalikesGetADotSlash) {
         {"-x.mov", "./-x.mov"},
         {"-", "./-"},
         {"-dir/x.mov", "./-dir/x.mov"},
-        {"a:b.mov", "./a:b.mov"},
         {"rtmp:x", "./rtmp:x"},
+#ifdef _WIN32
+        // A letter and a colon are a drive there (no name holds a colon), which ffmpeg reads
+        // as a path: "./C:x" would be the stream "x" of a file "C".
+        {"a:b.mov", "a:b.mov"},
+        {"c:d", "c:d"},
+        {"C:", "C:"},
+        {"D:renders\\out.webm", "D:renders\\out.webm"},
+        {"a:b/c.mov", "a:b/c.mov"},
+        {"ab:c", "./ab:c"},
+#else
+        {"a:b.mov", "./a:b.mov"},
         {"c:d", "./c:d"},
         {"a:b/c.mov", "./a:b/c.mov"},  // the colon comes before the first folder
+#endif
         {"dir/a:b", "dir/a:b"},
         {"dir/-x", "dir/-x"},
         {"./-x", "./-x"},

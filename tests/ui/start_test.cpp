@@ -255,6 +255,8 @@ TEST_F(StartTest, DerivesTheOutputPath) {
         {"", "", dir_ / "clip_webm.webm", dir_.path()},
         {" ", "output.webm", dir_ / "output.webm", dir_.path()},
         {q(deep), "", deep / "clip_webm.webm", deep},
+        // As Windows' folder dialog gives it: the log names the output in the system's form.
+        {QString(q(out)).replace('\\', '/'), "slashes", out / "slashes.webm", out},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(utf8_of(c.output));
