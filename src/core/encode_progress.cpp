@@ -69,21 +69,55 @@ std::string clock_text(double seconds) {
     return buf;
 }
 
+namespace {
+
+constexpr std::string_view first_input_stream = "Stream #0:";
+
+// N of a line that starts with "Stream #0:N" ("Stream #0:1[0x2](und): Video: ...").
+std::optional<long long> stream_number(std::string_view line) {
+    const std::string_view rest = line.substr(first_input_stream.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && is_ascii_digit(rest[digits])) ++digits;
+    return parse_whole(rest.substr(0, digits));
+}
+
+}  // namespace
+
 void EncodeProgress::read_input_stream(std::string_view line) {
-    if (input_fps_ || line.find(": Video: ") == std::string_view::npos) return;
+    if (line.find(": Video: ") == std::string_view::npos) return;
     // "..., 640x360, 9991 kb/s, SAR 1:1 DAR 16:9, 30 fps, 30 tbr, 15360 tbn (default)"
     const std::size_t end = line.find(" fps,");
     if (end == std::string_view::npos) return;
     const std::size_t start = line.rfind(", ", end);
     if (start == std::string_view::npos) return;
     const auto fps = parse_decimal(line.substr(start + 2, end - start - 2));
-    if (fps && *fps > 0.0) input_fps_ = fps;
+    if (!fps || *fps <= 0.0) return;
+    // The first one counts until the mapping names another.
+    if (!input_fps_) input_fps_ = fps;
+    if (const auto number = stream_number(line)) video_fps_.emplace_back(*number, *fps);
+}
+
+// "  Stream #0:1 -> #0:0 (ffv1 (native) -> vp9 (libvpx-vp9))": the first line that names a
+// video stream of the first input names the one encoded.
+void EncodeProgress::read_mapping(std::string_view line) {
+    if (mapped_) return;
+    const auto number = stream_number(line);
+    for (const auto& [stream, fps] : video_fps_) {
+        if (number && stream == *number) {
+            input_fps_ = fps;
+            mapped_ = true;
+            return;
+        }
+    }
 }
 
 void EncodeProgress::start_child(std::string_view command) {
     duration_.reset();
     input_fps_.reset();
+    video_fps_.clear();
     in_first_input_ = false;
+    in_mapping_ = false;
+    mapped_ = false;
     fraction_.reset();
     seconds_left_.reset();
     // The "$ " line is not quoted, so the input path could hold anything; the pass
@@ -95,10 +129,12 @@ void EncodeProgress::start_child(std::string_view command) {
     const bool pass2 = rest.find(" -pass 2 -passlogfile ") != std::string_view::npos;
     const std::size_t first1 = rest.find(" -pass 1 -passlogfile ");
     const std::size_t first2 = rest.find(" -pass 2 -passlogfile ");
+    first_pass_ = false;
     if (fitting_try_ > 0) {
         phase_ = "Fitting " + std::to_string(fitting_try_) + " of 3";
     } else if (pass1 && (!pass2 || first1 < first2)) {
         phase_ = "Pass 1 of 2";
+        first_pass_ = true;
     } else if (pass2) {
         phase_ = "Pass 2 of 2";
     } else {
@@ -127,13 +163,19 @@ bool EncodeProgress::feed(std::string_view line) {
     }
     if (line.starts_with("Output #") || line.starts_with("Stream mapping:")) {
         in_first_input_ = false;
+        in_mapping_ = line.starts_with("Stream mapping:");
         return false;
     }
     const std::string_view trimmed =
         line.substr(std::min(line.find_first_not_of(' '), line.size()));
-    if (in_first_input_ && trimmed.starts_with("Stream #0:")) {
+    if (in_first_input_ && trimmed.starts_with(first_input_stream)) {
         read_input_stream(trimmed);
         return false;
+    }
+    if (in_mapping_) {
+        in_mapping_ = trimmed.starts_with("Stream #");
+        if (trimmed.starts_with(first_input_stream)) read_mapping(trimmed);
+        if (in_mapping_) return false;
     }
     if (trimmed.starts_with("Duration:")) {
         // Only the first input's banner counts; later "Duration:" lines belong to other inputs.
@@ -181,8 +223,10 @@ bool EncodeProgress::feed(std::string_view line) {
         } else {
             seconds_left_ = left_by_frames();
         }
-    } else if (time && frame && total_frames && *total_frames > 0.0) {
-        // The clock stands at zero while frames go through: a first pass.
+    } else if (first_pass_ && time && frame && total_frames && *total_frames > 0.0) {
+        // The clock of a first pass stands at zero while frames go through. Another run's
+        // stands there only while the encoder holds its first frames back, and counting
+        // those would put the share above what the clock shows once it moves.
         fraction_ = std::clamp(*frame / *total_frames, 0.0, 1.0);
         seconds_left_ = left_by_frames();
     }

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvo {
 
@@ -30,13 +32,20 @@ class EncodeProgress {
     void start_child(std::string_view command);
 
     void read_input_stream(std::string_view line);
+    void read_mapping(std::string_view line);
 
     std::string phase_;
     std::optional<double> duration_;
-    // Frame rate of the first input's video: the first pass of a two-pass encode writes no
+    // Frame rate of the video being encoded: the first pass of a two-pass encode writes no
     // packets, so its "time=" stays at zero and only the frame count tells how far it is.
+    // ffmpeg encodes the largest video (or the one marked default), which need not be the
+    // first one listed: its "Stream mapping:" lines say which.
     std::optional<double> input_fps_;
+    std::vector<std::pair<long long, double>> video_fps_;  // of the first input, by number
+    bool first_pass_ = false;
     bool in_first_input_ = false;
+    bool in_mapping_ = false;
+    bool mapped_ = false;
     std::optional<double> fraction_;
     std::optional<double> seconds_left_;
     int fitting_try_ = 0;  // announced by the job before each extra run

@@ -142,6 +142,48 @@ TEST(EncodeProgress, FirstPassIsMeasuredByFramesWhileItsClockStandsStill) {
     EXPECT_EQ(progress.text(), "Pass 1 of 2");
 }
 
+// ffmpeg encodes the larger (or default) video, not the first listed: its frames count.
+TEST(EncodeProgress, FramesAreCountedAtTheRateOfTheVideoFfmpegEncodes) {
+    EncodeProgress progress;
+    for (const char* line : {
+             "Input #0, matroska,webm, from 'two.mkv':",
+             "  Duration: 00:00:06.00, start: 0.000000, bitrate: 2000 kb/s",
+             "  Stream #0:0: Video: ffv1, yuv420p, 160x120, SAR 1:1 DAR 4:3, 10 fps, 10 tbr, 1k "
+             "tbn",
+             "  Stream #0:1(eng): Video: ffv1, yuv420p, 320x240, SAR 1:1 DAR 4:3, 30 fps, 30 tbr, "
+             "1k tbn (default)",
+             "  Stream #0:2: Audio: pcm_s16le, 44100 Hz, mono, s16, 705 kb/s",
+             "Stream mapping:",
+             "  Stream #0:1 -> #0:0 (ffv1 (native) -> vp9 (libvpx-vp9))",
+             "Press [q] to stop, [?] for help",
+         }) {
+        if (std::string_view(line).starts_with("Input #")) progress.feed(pass1_cmd);
+        progress.feed(line);
+    }
+    progress.feed("frame=   61 fps= 20 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=   0x");
+    EXPECT_EQ(progress.text(), "Pass 1 of 2 \u00b7 33% \u00b7 0:06 left");
+}
+
+// Another run's clock stands still only while libvpx holds its first frames back, as a clip
+// without sound shows: no share until it moves, so that the bar never goes back.
+TEST(EncodeProgress, OnlyAFirstPassIsMeasuredByFrames) {
+    for (const std::string& command : {pass2_cmd, one_pass_cmd}) {
+        EncodeProgress progress;
+        progress.feed(command);
+        progress.feed("Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/clips/alert.mov':");
+        progress.feed("  Duration: 00:00:04.00, start: 0.000000, bitrate: 10705 kb/s");
+        progress.feed(
+            "  Stream #0:0[0x1]: Video: prores (4444), yuva444p12le, 320x240, 25 fps, "
+            "25 tbr, 12800 tbn (default)");
+        progress.feed("frame=   24 fps=0.0 q=0.0 size=  0kB time=00:00:00.00 bitrate=N/A speed=0x");
+        EXPECT_EQ(progress.fraction(), std::nullopt) << command;
+        progress.feed(
+            "frame=   36 fps= 30 q=0.0 size=  1kB time=00:00:00.44 bitrate=N/A speed=0.4x");
+        ASSERT_TRUE(progress.fraction()) << command;
+        EXPECT_DOUBLE_EQ(*progress.fraction(), 0.11) << command;
+    }
+}
+
 TEST(EncodeProgress, OnlyRealProgressLinesCount) {
     EncodeProgress progress;
     progress.feed(one_pass_cmd);
