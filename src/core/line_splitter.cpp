@@ -1,5 +1,7 @@
 #include "core/line_splitter.h"
 
+#include <algorithm>
+
 namespace tarvo {
 
 void LineSplitter::feed(std::string_view chunk, const Sink& sink) {
@@ -21,24 +23,42 @@ void LineSplitter::feed(std::string_view chunk, const Sink& sink) {
             continue;
         }
         cut_ = false;
-        if (pending_.empty()) {
-            sink(chunk.substr(start, i - start));
-        } else {
-            pending_.append(chunk.substr(start, i - start));
-            sink(pending_);
-            pending_.clear();
-        }
+        end_line(chunk.substr(start, i - start), sink);
         start = i + 1;
     }
     if (start < chunk.size()) {
         after_cr_ = false;
-        pending_.append(chunk.substr(start));
-        if (pending_.size() >= max_line_bytes) {
-            sink(pending_);
-            pending_.clear();
-            cut_ = true;
-        }
+        hold(chunk.substr(start), sink);
     }
+}
+
+void LineSplitter::end_line(std::string_view rest, const Sink& sink) {
+    if (!pending_.empty()) {
+        // Held lines are always shorter than a piece.
+        const std::size_t fill = std::min(rest.size(), max_line_bytes - pending_.size());
+        pending_.append(rest.substr(0, fill));
+        rest.remove_prefix(fill);
+        sink(pending_);
+        pending_.clear();
+        if (rest.empty()) return;
+    }
+    // An empty line is handed on too.
+    do {
+        sink(rest.substr(0, max_line_bytes));
+        rest.remove_prefix(std::min(rest.size(), max_line_bytes));
+    } while (!rest.empty());
+}
+
+void LineSplitter::hold(std::string_view part, const Sink& sink) {
+    pending_.append(part);
+    if (pending_.size() < max_line_bytes) return;
+    const std::string_view all(pending_);
+    std::size_t handed = 0;
+    for (; all.size() - handed >= max_line_bytes; handed += max_line_bytes) {
+        sink(all.substr(handed, max_line_bytes));
+    }
+    pending_.erase(0, handed);
+    cut_ = true;
 }
 
 void LineSplitter::finish(const Sink& sink) {

@@ -20,8 +20,9 @@ using Clock = std::chrono::steady_clock;
 // than the view can take its lines never freezes the window.
 constexpr std::chrono::nanoseconds kDrainBudget = std::chrono::milliseconds(30);
 constexpr int kPollIdleMs = 60;
-// How many entries are formatted between two looks at the clock.
+// How many entries, or bytes of them, are formatted between two looks at the clock.
 constexpr std::size_t kClockStride = 256;
+constexpr std::size_t kClockBytes = 64 * 1024;
 
 // How long the view goes without a repaint while a flood lasts. Painting it after every drain
 // took as long as putting a tenth of the flood's lines into it.
@@ -48,6 +49,7 @@ void App::_poll_log_queue() {
     std::string batch;
     bool cut_short = false;
     std::size_t formatted = 0;
+    std::size_t next_look = kClockBytes;
     bool progress_moved = false;
     while (!cut_short) {
         if (_log_pending.empty()) _log_pending = _log_queue->take_all();
@@ -61,7 +63,8 @@ void App::_poll_log_queue() {
             batch += entry.message;
             batch += '\n';
             _log_pending.pop_front();
-            if (++formatted % kClockStride != 0) continue;
+            if (++formatted % kClockStride != 0 && batch.size() < next_look) continue;
+            next_look = batch.size() + kClockBytes;
             const auto insert_cost = std::chrono::nanoseconds(
                 static_cast<std::int64_t>(_log_ns_per_char * static_cast<double>(batch.size())));
             if (Clock::now() - started + insert_cost >= kDrainBudget) {

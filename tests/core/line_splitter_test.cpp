@@ -79,29 +79,41 @@ TEST(LineSplitter, UnfinishedLineWaitsForFinish) {
     EXPECT_EQ(lines, (Lines{"a", "bc"}));
 }
 
-TEST(LineSplitter, LongLineAcrossManyChunks) {
-    const std::string chunk(4096, 'x');
-    std::vector<std::string> pieces(256, chunk);
-    pieces.push_back("\r");
-    pieces.push_back("\ny");
-    const Lines lines = split(pieces);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), 4096u * 256u);
-    EXPECT_EQ(lines[1], "y");
-}
-
-TEST(LineSplitter, ALineThatNeverEndsGoesOnInPiecesAndItsEndAddsNoEmptyLine) {
+// A long line goes on in pieces of the longest size, wherever its chunks begin and end, and
+// its end adds no empty line; the line after it is whole.
+TEST(LineSplitter, ALongLineGoesOnInPiecesOfTheLongestSize) {
     const std::size_t max = LineSplitter::max_line_bytes;
-    const std::string chunk(64 * 1024, 'x');
-    for (const std::vector<std::string>& end :
-         {std::vector<std::string>{"\r", "\nnext\n"}, {"\n", "next"}, {"tail\nnext\n"}}) {
-        std::vector<std::string> pieces(3 * max / chunk.size(), chunk);
-        pieces.insert(pieces.end(), end.begin(), end.end());
-        Lines want(3, std::string(max, 'x'));
-        if (end.size() == 1) want.emplace_back("tail");
-        want.emplace_back("next");
-        EXPECT_EQ(split(pieces), want) << end.front();
-    }
+    const auto line_of = [](std::size_t bytes) { return std::string(bytes, 'x'); };
+    const auto chunks_of = [](std::size_t n, const std::string& chunk, const char* tail) {
+        std::vector<std::string> chunks(n, chunk);
+        chunks.emplace_back(tail);
+        return chunks;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"in one chunk",
+         {line_of(2 * max + 100) + "\nnext\n"},
+         {line_of(max), line_of(max), line_of(100), "next"}},
+        {"across chunks that do not meet the pieces",
+         {line_of(5000), line_of(max), line_of(max + 7), "\r", "\nnext\n"},
+         {line_of(max), line_of(max), line_of(5007), "next"}},
+        {"a whole number of pieces, ended by \\r\\n across chunks",
+         [&] {
+             std::vector<std::string> chunks = chunks_of(4, line_of(max / 2), "\r");
+             chunks.emplace_back("\ny");
+             return chunks;
+         }(),
+         {line_of(max), line_of(max), "y"}},
+        {"never ended",
+         chunks_of(3, line_of(max), "tail"),
+         {line_of(max), line_of(max), line_of(max), "tail"}},
+        {"just the longest size", {line_of(max) + "\n\n"}, {line_of(max), ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split(c.chunks), c.want) << c.name;
 }
 
 TEST(LineSplitter, NormalizeLineEnds) {
