@@ -53,7 +53,8 @@ bool has_no_index(std::string_view format_names) {
 
 std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
     return first_video_probe_command(
-        "stream=codec_name,pix_fmt,avg_frame_rate,sample_aspect_ratio,duration:stream_tags="
+        "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,duration:stream_"
+        "tags="
         "alpha_mode:format=duration,format_name",
         tool_path_text(file));
 }
@@ -78,7 +79,12 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
             // Beyond a billion seconds a duration is a broken header, not a clip.
             if (seconds && *seconds >= 0.0 && *seconds <= 1e9) duration = seconds;
         } else if (key == "avg_frame_rate") {
-            rate = positive_ratio(value, '/');  // "0/0" where none is known
+            if (const auto average = positive_ratio(value, '/'))
+                rate = average;  // "0/0": none known
+        } else if (key == "r_frame_rate" && !rate) {
+            // Where no average is known (a 1000 fps clip in Matroska's milliseconds), the
+            // base rate still snaps the last time to the last frame.
+            rate = positive_ratio(value, '/');
         } else if (key == "sample_aspect_ratio") {
             aspect = pixel_aspect(value);
         } else if (key == "format_name") {
@@ -107,7 +113,10 @@ std::vector<std::string> frame_grab_command(const std::filesystem::path& file, s
                                             const ClipTiming& timing) {
     std::vector<std::string> cmd = {"ffmpeg", "-v", "error"};
     if (timing.decoder) cmd.insert(cmd.end(), {"-c:v", *timing.decoder});
-    const std::vector<std::string> seek = {"-ss", seconds_text(ms)};
+    // The first frame needs no seek, and a seek to 0 before -i reads no packet at all from
+    // a lone image (JPEG, BMP: the image2 demuxer) or an MP3's cover art in ffmpeg 5.1.
+    const std::vector<std::string> seek =
+        ms > 0 ? std::vector<std::string>{"-ss", seconds_text(ms)} : std::vector<std::string>{};
     if (!timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
     cmd.insert(cmd.end(), {"-i", tool_path_text(file)});
     if (timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());

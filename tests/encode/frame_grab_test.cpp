@@ -38,8 +38,8 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
          with_tail(
              {"ffmpeg", "-v", "error", "-ss", "1.200", "-i", "/clips/alert.mov", "-map", "0:v:0"})},
         {"VP9 with alpha", "/clips/out.webm", 0, vp9,
-         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-ss", "0.000", "-i",
-                    "/clips/out.webm", "-map", "0:v:0"})},
+         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "/clips/out.webm", "-map",
+                    "0:v:0"})},
         {"VP8 with alpha, a name like an option", "-x.webm", 33, vp8,
          with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx", "-ss", "0.033", "-i", "./-x.webm",
                     "-map", "0:v:0"})},
@@ -50,18 +50,19 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
          with_tail(
              {"ffmpeg", "-v", "error", "-i", "/clips/alert.ts", "-ss", "1.500", "-map", "0:v:0"})},
         {"pixels twice as wide as tall", "/clips/wide.webm", 0, wide_pixels,
-         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-ss", "0.000", "-i",
-                    "/clips/wide.webm", "-map", "0:v:0", "-vf", "scale=iw*sar:ih,setsar=1"})},
+         with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "/clips/wide.webm", "-map",
+                    "0:v:0", "-vf", "scale=iw*sar:ih,setsar=1"})},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frame_grab_command(c.file, c.ms, c.timing), test::native_form(c.expected))
             << c.what;
     }
-    EXPECT_EQ(clip_timing_command("-x.webm"),
-              (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                    "stream=codec_name,pix_fmt,avg_frame_rate,sample_aspect_ratio,duration:"
-                    "stream_tags=alpha_mode:format=duration,format_name",
-                    "-of", "default=noprint_wrappers=1", "./-x.webm"}));
+    EXPECT_EQ(
+        clip_timing_command("-x.webm"),
+        (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+              "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,duration:"
+              "stream_tags=alpha_mode:format=duration,format_name",
+              "-of", "default=noprint_wrappers=1", "./-x.webm"}));
 }
 
 TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {

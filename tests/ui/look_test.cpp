@@ -418,6 +418,29 @@ TEST_F(LookTest, AClipWithoutAnIndexShowsTheFrameAtItsTimeAndWidePixelsKeepTheir
     EXPECT_NEAR(source->frame_rect().width(), 4.0 * source->frame_rect().height(), 3);
 }
 
+// A lone picture (a JPEG, an MP3's cover art) gives no frame to a seek to its start, and a clip
+// without an average frame rate (1000 fps in Matroska's milliseconds) none to a seek to its end.
+TEST_F(LookTest, AStillPictureAndTheEndOfAClipWithoutAnAverageRateShowTheirFrames) {
+    // Large enough to be read as an image of one frame, whose length ffprobe knows.
+    const fs::path still = make_clip(work / "still.jpg", "testsrc2=s=320x240", {"-frames:v", "1"});
+    open_look();
+    browse(still);
+    const auto told_why = [&] {
+        return !source->text().isEmpty() && !source->text().startsWith(QStringLiteral("Loading"));
+    };
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() || told_why(); }, 30000));
+    EXPECT_EQ(source->shown_seconds(), 0.0) << source->text().toStdString();
+
+    const fs::path fast =
+        make_clip(work / "fast.mkv", "color=c=blue:s=64x64:r=1000:d=0.5", {"-c:v", "ffv1"});
+    browse(fast);
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
+    slider->setValue(slider->maximum());
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() > 0.0 || told_why(); }, 30000));
+    EXPECT_TRUE(source->shown_seconds()) << source->text().toStdString();
+    EXPECT_TRUE(all_near(seen(source, 0.5, 0.5), Qt::blue));
+}
+
 // One file holds one conversion: once the next clip's conversion has written over it, the
 // earlier clip's pane no longer offers it as that clip's, whether that clip is on show then
 // or chosen again later.
