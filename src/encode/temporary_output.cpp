@@ -39,6 +39,10 @@ constexpr std::string_view kPartialStart = ".tarvo-partial-";
 constexpr std::string_view kPartialEnd = ".webm";
 constexpr std::size_t kPartialDigits = 8;
 
+std::string partial_name(std::uint64_t bits) {
+    return std::string(kPartialStart) + hex8(bits) + std::string(kPartialEnd);
+}
+
 // A scanner or an indexer that has the earlier file open for a moment refuses the rename as
 // a player does for good; a second of tries tells the two apart.
 bool replace_allowing_a_moment(const fs::path& from, const fs::path& to, std::error_code& ec) {
@@ -69,7 +73,10 @@ TemporaryOutput::TemporaryOutput(fs::path final_path, const std::vector<fs::path
     const fs::path folder = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
     // Found now rather than at the rename, after the whole encode (a link is replaced, not
     // followed, so only a folder of that very name stands in the way).
-    if (!name_fits_folder(folder, final_path_.filename())) {
+    // The partial file's name counts too: on Windows the whole path has a limit, and that
+    // name may be the longer one.
+    if (!name_fits_folder(folder, final_path_.filename()) ||
+        !name_fits_folder(folder, partial_name(0))) {
         throw std::system_error(std::make_error_code(std::errc::filename_too_long));
     }
     std::error_code taken;
@@ -88,8 +95,7 @@ TemporaryOutput::TemporaryOutput(fs::path final_path, const std::vector<fs::path
     // A short fixed shape, so that an output name near the system's length limit still
     // leaves room; a name that is taken is simply drawn again.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        fs::path candidate =
-            folder / (std::string(kPartialStart) + hex8(random_bits()) + std::string(kPartialEnd));
+        fs::path candidate = folder / partial_name(random_bits());
         if (create_new_file(candidate, hold_, ec)) {
             path_ = std::move(candidate);
             return;

@@ -364,6 +364,29 @@ TEST(NameFitsFolder, TheNameAndOnWindowsTheWholePathStayWithinTheirLimits) {
 #endif
 }
 
+// On Windows the partial file's name, longer than a short output's, must fit the whole-path
+// limit as well: the refusal comes before the encode, not as "Cannot write to the output
+// folder" for a folder that can be written to.
+TEST(TemporaryOutputTest, AShortNameInAFolderOnlyItFitsIsRefusedWhereThePathHasALimit) {
+    test::TempDir dir;
+    const std::size_t taken = dir.path().native().size() + 1;
+    const fs::path folder = dir / std::string(250 - taken, 'f');
+    fs::create_directory(folder);
+    const fs::path output = folder / "a.webm";
+    ASSERT_LT(output.native().size(), 260u);
+    std::error_code ec;
+    try {
+        TemporaryOutput temporary(output);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
+#ifdef _WIN32
+    EXPECT_EQ(ec, std::errc::filename_too_long);
+#else
+    EXPECT_FALSE(ec) << ec.message();
+#endif
+}
+
 TEST(NamesADevice, OnlyWindowsKeepsNamesForDevices) {
     const std::pair<const char*, bool> cases[] = {
         {"NUL.webm", true},      {"con.webm", true},   {"COM1.webm", true},
