@@ -248,7 +248,7 @@ TEST(MediaProbeRules, KeyValueAnswers) {
 TEST(MediaProbeRules, ArgumentsOfBothRunsWithASafePath) {
     const std::pair<std::string, std::string> paths[] = {
         {"-x.mov", "./-x.mov"},
-        {"a:b.mov", "./a:b.mov"},
+        {"ab:c.mov", "./ab:c.mov"},
         {"clip with blanks [1].mov", "clip with blanks [1].mov"},
         {"/abs/-x:y.mov", "/abs/-x:y.mov"},
     };
