@@ -32,31 +32,53 @@ void LineSplitter::feed(std::string_view chunk, const Sink& sink) {
     }
 }
 
-void LineSplitter::end_line(std::string_view rest, const Sink& sink) {
-    if (!pending_.empty()) {
-        // Held lines are always shorter than a piece.
-        const std::size_t fill = std::min(rest.size(), max_line_bytes - pending_.size());
-        pending_.append(rest.substr(0, fill));
-        rest.remove_prefix(fill);
-        sink(pending_);
-        pending_.clear();
-        if (rest.empty()) return;
+namespace {
+
+// Where the first piece of `line` ends: at the longest size, or before it where a character
+// of several bytes would be cut (UTF-8's continuation bytes are 10xxxxxx).
+std::size_t piece_length(std::string_view line) {
+    if (line.size() <= LineSplitter::max_line_bytes) return line.size();
+    std::size_t end = LineSplitter::max_line_bytes;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80; ++back) {
+        --end;
     }
-    // An empty line is handed on too.
-    do {
-        sink(rest.substr(0, max_line_bytes));
-        rest.remove_prefix(std::min(rest.size(), max_line_bytes));
-    } while (!rest.empty());
+    // Not UTF-8 at all: cut where it falls.
+    return (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80 ? LineSplitter::max_line_bytes
+                                                                  : end;
 }
 
+// An empty line is handed on too.
+void hand_on_ended(std::string_view line, const LineSplitter::Sink& sink) {
+    do {
+        const std::size_t piece = piece_length(line);
+        sink(line.substr(0, piece));
+        line.remove_prefix(piece);
+    } while (!line.empty());
+}
+
+}  // namespace
+
+void LineSplitter::end_line(std::string_view rest, const Sink& sink) {
+    if (pending_.empty()) {
+        hand_on_ended(rest, sink);
+        return;
+    }
+    pending_.append(rest);
+    hand_on_ended(pending_, sink);
+    pending_.clear();
+}
+
+// Held until more than a piece is there, so that the byte after a cut is known.
 void LineSplitter::hold(std::string_view part, const Sink& sink) {
     pending_.append(part);
-    if (pending_.size() < max_line_bytes) return;
     const std::string_view all(pending_);
     std::size_t handed = 0;
-    for (; all.size() - handed >= max_line_bytes; handed += max_line_bytes) {
-        sink(all.substr(handed, max_line_bytes));
+    while (all.size() - handed > max_line_bytes) {
+        const std::size_t piece = piece_length(all.substr(handed));
+        sink(all.substr(handed, piece));
+        handed += piece;
     }
+    if (handed == 0) return;
     pending_.erase(0, handed);
     cut_ = true;
 }

@@ -9,10 +9,11 @@ namespace tarvo {
 // Cuts a byte stream into lines with universal line ends: "\n", "\r\n" and a lone "\r"
 // each end one line. A "\r" at the end of one chunk whose "\n" comes in the next still
 // ends only one line. The line handed on carries no line end. A line that grows past
-// `max_line_bytes` is handed on in pieces of that size, so that a stream that never ends its
-// line is not held in memory whole, and the log view, which lays out a line as one block
-// (in a time that grows faster than its length: 9 s for a line of 1 MB), never gets one that
-// keeps the window waiting. ffmpeg's own lines are far shorter.
+// `max_line_bytes` is handed on in pieces of at most that size, cut between characters:
+// a stream that never ends its line is not held in memory whole, and the log view, which
+// lays out a line as one block (in a time that grows faster than its length: 9 s for a
+// line of 1 MB), never gets one that keeps the window waiting. ffmpeg's own lines are far
+// shorter.
 class LineSplitter {
   public:
     using Sink = std::function<void(std::string_view)>;

@@ -19,7 +19,10 @@ std::string path_bytes(const QString& path) { return to_utf8(path); }
 QString path_text(const std::filesystem::path& path) { return to_qstring(utf8_of(path)); }
 
 QString literal_tip(const QString& text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    // Escaped, its blanks and line ends kept as they stand.
+    return Qt::mightBeRichText(text) ? QStringLiteral("<p style=\"white-space:pre-wrap\">") +
+                                           text.toHtmlEscaped() + QStringLiteral("</p>")
+                                     : text;
 }
 
 }  // namespace tarvo

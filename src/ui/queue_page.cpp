@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "core/path_text.h"
 #include "core/size_math.h"
 #include "ui/grid_place.h"
 #include "ui/qt_text.h"
@@ -141,16 +142,17 @@ std::optional<QueuePage::Clip> QueuePage::take_next() {
     return std::nullopt;
 }
 
-bool QueuePage::has_waiting() const { return !waiting_paths().isEmpty(); }
+bool QueuePage::has_waiting() const { return !waiting_files().empty(); }
 
-QStringList QueuePage::waiting_paths() const {
-    QStringList paths;
+std::vector<std::filesystem::path> QueuePage::waiting_files() const {
+    std::vector<std::filesystem::path> files;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (status_item(row)->text() == waiting_status()) {
-            paths << model->item(row, clip_column)->data(Qt::UserRole).toString();
+            const QString path = model->item(row, clip_column)->data(Qt::UserRole).toString();
+            files.push_back(path_from_utf8(path_bytes(path)));
         }
     }
-    return paths;
+    return files;
 }
 
 void QueuePage::show_running(const QString& status, const QString& output) {

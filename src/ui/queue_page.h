@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 class QPushButton;
 class QStandardItem;
@@ -46,7 +48,7 @@ class QueuePage : public QFrame {
     void finish_running(const QString& status, const QString& output = QString());
     bool has_waiting() const;
     // The files of the clips still waiting, which nothing may take before their turn.
-    QStringList waiting_paths() const;
+    std::vector<std::filesystem::path> waiting_files() const;
 
     // Whether a queue is being converted, and whether any conversion runs at all (a single
     // one started from the form included): what the buttons may do now.

@@ -69,12 +69,8 @@ void App::_queue_next() {
         } else {
             queue.taken.push_back(*output);
             tab_queue->show_running(converting_status(QString()), path_text(*output));
-            std::vector<fs::path> waiting;
-            for (const QString& path : tab_queue->waiting_paths()) {
-                waiting.push_back(path_from_utf8(path_bytes(path)));
-            }
             std::shared_ptr<TemporaryOutput> temporary =
-                prepare_output(input, *output, error, std::move(waiting));
+                prepare_output(input, *output, error, tab_queue->waiting_files());
             if (temporary) {
                 // The name was free; a file that takes it meanwhile (another copy of
                 // the program converting into this folder) is not replaced.

@@ -84,6 +84,11 @@ TEST(LineSplitter, UnfinishedLineWaitsForFinish) {
 TEST(LineSplitter, ALongLineGoesOnInPiecesOfTheLongestSize) {
     const std::size_t max = LineSplitter::max_line_bytes;
     const auto line_of = [](std::size_t bytes) { return std::string(bytes, 'x'); };
+    const auto repeated = [](const std::string& text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
     const auto chunks_of = [](std::size_t n, const std::string& chunk, const char* tail) {
         std::vector<std::string> chunks(n, chunk);
         chunks.emplace_back(tail);
@@ -112,6 +117,10 @@ TEST(LineSplitter, ALongLineGoesOnInPiecesOfTheLongestSize) {
          chunks_of(3, line_of(max), "tail"),
          {line_of(max), line_of(max), line_of(max), "tail"}},
         {"just the longest size", {line_of(max) + "\n\n"}, {line_of(max), ""}},
+        // "\xc3\xa9" (é) would be cut in two at the longest size; the cut comes before it.
+        {"a character of two bytes across the cut",
+         {std::string("a") + repeated("\xc3\xa9", max / 2) + "\n"},
+         {std::string("a") + repeated("\xc3\xa9", max / 2 - 1), "\xc3\xa9"}},
     };
     for (const Case& c : cases) EXPECT_EQ(split(c.chunks), c.want) << c.name;
 }

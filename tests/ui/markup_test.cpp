@@ -13,8 +13,9 @@
 namespace tarvo::test {
 namespace {
 
-// A name a Linux folder can hold, which Qt would read as bold text and an ampersand.
-const QString kMarkupName = QStringLiteral("/clips/raid <b>alert &amp; sub.mov");
+// A name a Linux folder can hold, which Qt would read as bold text and an ampersand, with two
+// blanks that markup would run into one.
+const QString kMarkupName = QStringLiteral("/clips/raid  <b>alert &amp; sub.mov");
 
 // What a reader sees of a text that Qt shows in the given format.
 QString seen_as(const QString& text, Qt::TextFormat format) {

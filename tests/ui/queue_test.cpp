@@ -213,6 +213,19 @@ TEST_F(QueueTest, ClipsThatCannotBeConvertedFailAloneWithALogLine) {
     EXPECT_TRUE(boxes().isEmpty());
 }
 
+// A conversion started from the form between two queues spares the queue's waiting clips too.
+TEST_F(QueueTest, AStartFromTheFormSparesTheWaitingClips) {
+    const fs::path partial_form = dir_ / ".tarvo-partial-0123abcd.webm";
+    write_file(partial_form, "clip", 1);
+    add({partial_form});
+    app->input_var->setText(q(clip(dir_ / "other.mov")));
+    app->nb->setCurrentWidget(app->tab_convert);
+    app->_start();
+    ASSERT_TRUE(wait_for([&] { return app->start_btn->isEnabled(); }));
+    EXPECT_EQ(app->status_var->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(file_text(partial_form), "clip");
+}
+
 TEST_F(QueueTest, NamesThatClashGetTheNextFreeNumber) {
     const fs::path out = dir_ / "out";
     fs::create_directories(out);
