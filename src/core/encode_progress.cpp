@@ -116,6 +116,7 @@ void EncodeProgress::start_child(std::string_view command) {
     input_fps_.reset();
     video_fps_.clear();
     in_first_input_ = false;
+    in_input_name_ = false;
     in_mapping_ = false;
     mapped_ = false;
     fraction_.reset();
@@ -157,8 +158,15 @@ bool EncodeProgress::feed(std::string_view line) {
         }
         return false;
     }
+    // ffmpeg prints the input's name unquoted, line ends and all: what follows a line end in
+    // it ("…, from 'clip\n  Duration: 00:00:00.20, b.mkv':") is no line of ffmpeg's own.
+    if (in_input_name_) {
+        in_input_name_ = !line.ends_with("':");
+        return false;
+    }
     if (line.starts_with("Input #")) {
         in_first_input_ = line.starts_with("Input #0,");
+        in_input_name_ = !line.ends_with("':");
         return false;
     }
     if (line.starts_with("Output #") || line.starts_with("Stream mapping:")) {

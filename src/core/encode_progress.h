@@ -44,6 +44,7 @@ class EncodeProgress {
     std::vector<std::pair<long long, double>> video_fps_;  // of the first input, by number
     bool first_pass_ = false;
     bool in_first_input_ = false;
+    bool in_input_name_ = false;  // the lines of an input's name that holds line ends
     bool in_mapping_ = false;
     bool mapped_ = false;
     std::optional<double> fraction_;

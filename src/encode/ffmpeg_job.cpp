@@ -36,8 +36,18 @@ std::int64_t now_ns() {
 
 // ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
 // fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
-bool tells_output_unwritten(std::string_view line) {
-    return line.starts_with("Error writing trailer of ") || line.starts_with("Error closing file ");
+// ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}"); a line
+// that names anything else may be a piece of the input's name, which ffmpeg prints unquoted in
+// its banner ("Input #0, ..., from 'clip\nError writing trailer of x':").
+bool tells_output_unwritten(std::string_view line, std::string_view output) {
+    // Only the output's first line can start a line of ffmpeg's.
+    output = output.substr(0, output.find_first_of("\r\n"));
+    for (const std::string_view start : {"Error writing trailer of ", "Error closing file "}) {
+        if (!line.starts_with(start)) continue;
+        const std::string_view rest = line.substr(start.size());
+        if (rest.starts_with(output)) return true;
+    }
+    return false;
 }
 
 bool is_trailing_space(char c) {
@@ -141,7 +151,7 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
             return;
         }
         if (const auto audio = audio_bytes_from_summary(line)) _last_audio_bytes = audio;
-        unwritten = unwritten || tells_output_unwritten(line);
+        unwritten = unwritten || tells_output_unwritten(line, cmd.back());
         log_cb(without_trailing_space(line));
     };
     const ReadEnd end = read_output(

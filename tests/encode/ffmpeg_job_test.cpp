@@ -91,11 +91,24 @@ TEST_F(JobTest, OnePassIsJudgedByTheExitStatusWithoutAMessage) {
 
 // ffmpeg ends with 0 when the end of its output cannot be written; the file is cut off.
 TEST_F(JobTest, AnOutputFfmpegCouldNotFinishFailsThoughItEndsWithZero) {
-    for (const char* line : {"Error writing trailer of out.webm: No space left on device\\n",
-                             "Error closing file out.webm: No space left on device\\n"}) {
+    // ffmpeg names the output as it was handed to it.
+    const std::string out = tool_path_text(settings(false).output_path);
+    for (const std::string start : {"Error writing trailer of ", "Error closing file "}) {
+        const std::string line = start + out + ": No space left on device\\n";
         tools_.set("FAKE_ERR", line);
         FFmpegJob job(settings(false), log_.callback());
         EXPECT_FALSE(job.run()) << line;
+    }
+}
+
+// The input's name comes back unquoted in ffmpeg's banner ("from 'a\nError writing ...'").
+TEST_F(JobTest, AnInputNameThatReadsLikeAnUnwrittenOutputDoesNotFailTheJob) {
+    for (const char* line : {"Input #0, mov, from 'a\\nError writing trailer of x.mov':\\n",
+                             "Input #0, mov, from 'a\\rError closing file x.mov':\\n"}) {
+        tools_.set("FAKE_ERR", line);
+        FFmpegJob job(settings(false), log_.callback());
+        EXPECT_TRUE(job.run()) << line;
+        EXPECT_TRUE(job.output_complete()) << line;
     }
 }
 
