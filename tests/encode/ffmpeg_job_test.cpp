@@ -91,8 +91,12 @@ TEST_F(JobTest, OnePassIsJudgedByTheExitStatusWithoutAMessage) {
 
 // ffmpeg ends with 0 when the end of its output cannot be written; the file is cut off.
 TEST_F(JobTest, AnOutputFfmpegCouldNotFinishFailsThoughItEndsWithZero) {
-    // ffmpeg names the output as it was handed to it.
-    const std::string out = tool_path_text(settings(false).output_path);
+    // ffmpeg names the output as it was handed to it; the stand-in reads "\\" as one
+    // backslash, of which a Windows path has several.
+    std::string out;
+    for (const char c : tool_path_text(settings(false).output_path)) {
+        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
     for (const std::string start : {"Error writing trailer of ", "Error closing file "}) {
         const std::string line = start + out + ": No space left on device\\n";
         tools_.set("FAKE_ERR", line);
