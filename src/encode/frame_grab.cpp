@@ -53,9 +53,8 @@ bool has_no_index(std::string_view format_names) {
 
 std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
     return first_video_probe_command(
-        "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,duration:stream_"
-        "tags="
-        "alpha_mode:format=duration,format_name",
+        "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,duration:"
+        "stream_tags=alpha_mode:format=duration,format_name",
         tool_path_text(file));
 }
 
@@ -79,8 +78,8 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
             // Beyond a billion seconds a duration is a broken header, not a clip.
             if (seconds && *seconds >= 0.0 && *seconds <= 1e9) duration = seconds;
         } else if (key == "avg_frame_rate") {
-            if (const auto average = positive_ratio(value, '/'))
-                rate = average;  // "0/0": none known
+            // "0/0" where none is known
+            if (const auto average = positive_ratio(value, '/')) rate = average;
         } else if (key == "r_frame_rate" && !rate) {
             // Where no average is known (a 1000 fps clip in Matroska's milliseconds), the
             // base rate still snaps the last time to the last frame.
