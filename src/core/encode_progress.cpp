@@ -111,12 +111,14 @@ void EncodeProgress::read_mapping(std::string_view line) {
     }
 }
 
+EncodeProgress::EncodeProgress(std::string input, std::string output)
+    : input_name_(std::move(input)), output_name_(std::move(output)) {}
+
 void EncodeProgress::start_child(std::string_view command) {
     duration_.reset();
     input_fps_.reset();
     video_fps_.clear();
     in_first_input_ = false;
-    in_input_name_ = false;
     in_mapping_ = false;
     mapped_ = false;
     fraction_.reset();
@@ -141,6 +143,8 @@ void EncodeProgress::start_child(std::string_view command) {
     } else {
         phase_ = "Encoding";
     }
+    // A first pass writes into the null device.
+    names_ = BannerNames(input_name_, first_pass_ ? std::string_view() : output_name_);
 }
 
 bool EncodeProgress::feed(std::string_view line) {
@@ -158,15 +162,11 @@ bool EncodeProgress::feed(std::string_view line) {
         }
         return false;
     }
-    // ffmpeg prints the input's name unquoted, line ends and all: what follows a line end in
-    // it ("…, from 'clip\n  Duration: 00:00:00.20, b.mkv':") is no line of ffmpeg's own.
-    if (in_input_name_) {
-        in_input_name_ = !line.ends_with("':");
-        return false;
-    }
+    // A name's later lines ("…, from 'clip\n  Duration: 00:00:00.20, b.mkv':") are no lines
+    // of ffmpeg's own.
+    if (names_.continues_a_name(line)) return false;
     if (line.starts_with("Input #")) {
         in_first_input_ = line.starts_with("Input #0,");
-        in_input_name_ = !line.ends_with("':");
         return false;
     }
     if (line.starts_with("Output #") || line.starts_with("Stream mapping:")) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/banner_names.h"
+
 namespace tarvo {
 
 // Follows a conversion from the lines the job logs: the "$ " line that starts each
@@ -13,6 +15,10 @@ namespace tarvo {
 // ("frame=… time=HH:MM:SS.cc … speed=N.NNx"). Knows nothing of how it is shown.
 class EncodeProgress {
   public:
+    // `input` and `output`: the files of the conversion as the tools get them, whose names
+    // ffmpeg's banner repeats.
+    explicit EncodeProgress(std::string input = {}, std::string output = {});
+
     // Takes one logged line; returns whether what is shown changed.
     bool feed(std::string_view line);
     // The conversion succeeded: the current pass is complete.
@@ -34,6 +40,9 @@ class EncodeProgress {
     void read_input_stream(std::string_view line);
     void read_mapping(std::string_view line);
 
+    std::string input_name_;
+    std::string output_name_;
+    BannerNames names_;
     std::string phase_;
     std::optional<double> duration_;
     // Frame rate of the video being encoded: the first pass of a two-pass encode writes no
@@ -44,7 +53,6 @@ class EncodeProgress {
     std::vector<std::pair<long long, double>> video_fps_;  // of the first input, by number
     bool first_pass_ = false;
     bool in_first_input_ = false;
-    bool in_input_name_ = false;  // the lines of an input's name that holds line ends
     bool in_mapping_ = false;
     bool mapped_ = false;
     std::optional<double> fraction_;

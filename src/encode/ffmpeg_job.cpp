@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/banner_names.h"
 #include "core/file_hold.h"
 #include "core/line_splitter.h"
 #include "core/number_text.h"
@@ -36,9 +37,7 @@ std::int64_t now_ns() {
 
 // ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
 // fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
-// ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}"); a line
-// that names anything else may be a piece of the input's name, which ffmpeg prints unquoted in
-// its banner ("Input #0, ..., from 'clip\nError writing trailer of x':").
+// ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}").
 bool tells_output_unwritten(std::string_view line, std::string_view output) {
     // Only the output's first line can start a line of ffmpeg's.
     output = output.substr(0, output.find_first_of("\r\n"));
@@ -141,6 +140,8 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
     }
 
     LineSplitter splitter;
+    const auto input = std::find(cmd.begin(), cmd.end(), "-i");
+    BannerNames names(input != cmd.end() && input + 1 != cmd.end() ? *(input + 1) : "", cmd.back());
     bool stopped = false;
     bool unwritten = false;
     _last_audio_bytes.reset();
@@ -150,8 +151,10 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
             stopped = true;
             return;
         }
-        if (const auto audio = audio_bytes_from_summary(line)) _last_audio_bytes = audio;
-        unwritten = unwritten || tells_output_unwritten(line, cmd.back());
+        if (!names.continues_a_name(line)) {
+            if (const auto audio = audio_bytes_from_summary(line)) _last_audio_bytes = audio;
+            unwritten = unwritten || tells_output_unwritten(line, cmd.back());
+        }
         log_cb(without_trailing_space(line));
     };
     const ReadEnd end = read_output(

@@ -176,7 +176,7 @@ class App : public QMainWindow {
     std::string _check_input_alpha(const std::string& input);
     // Shows what is known of the input's transparency (nothing: no note); the log line owed.
     std::string _show_input_alpha(const std::optional<VideoStreamInfo>& info);
-    void _begin_progress();
+    void _begin_progress(const EncodeSettings& settings);
     void _show_progress();
     // Leaves the bar as it is (at 100 % after a success) or hides it with the idle state;
     // lines of the finished run that are still queued move it no more.

@@ -159,8 +159,8 @@ void App::_launch(ClipPlan plan) {
     tab_queue->set_busy(_queue_run.has_value(), true);
     status_var->setText(QStringLiteral("Running\u2026"));
     const std::uint64_t run = ++_runs;
-    _begin_progress();
     const EncodeSettings& settings = plan.settings;
+    _begin_progress(settings);
     _log("Starting: " + utf8_of(settings.input_path) + " -> " + utf8_of(plan.output));
     _log("Video: " + whole_text(settings.video_kbps) + " kb/s | Audio: " +
          whole_text(settings.audio_kbps) + " kb/s | Two-pass: " + bool_text(settings.two_pass) +

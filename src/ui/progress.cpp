@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 
+#include "core/path_text.h"
 #include "ui/app.h"
 #include "ui/constants.h"
 #include "ui/qt_text.h"
@@ -45,8 +46,8 @@ void App::_build_progress(QStatusBar* bar) {
     progress_bar->hide();
 }
 
-void App::_begin_progress() {
-    _progress = EncodeProgress{};
+void App::_begin_progress(const EncodeSettings& settings) {
+    _progress = EncodeProgress(utf8_of(settings.input_path), utf8_of(settings.output_path));
     _progress_run = _runs;
     _show_progress();
     progress_text->show();

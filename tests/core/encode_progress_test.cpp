@@ -142,18 +142,29 @@ TEST(EncodeProgress, FirstPassIsMeasuredByFramesWhileItsClockStandsStill) {
     EXPECT_EQ(progress.text(), "Pass 1 of 2");
 }
 
-// A clip's name holding line ends comes back in pieces in ffmpeg's banner; none of them is
-// taken for one of ffmpeg's lines.
-TEST(EncodeProgress, AClipNameThatHoldsLineEndsTellsNothing) {
-    EncodeProgress progress;
-    progress.feed(one_pass_cmd);
-    for (const char* line :
-         {"Input #0, matroska,webm, from '/clips/a", "  Duration: 00:00:00.20, b.mkv':",
-          "  Duration: 00:00:06.00, start: 0.000000, bitrate: 2000 kb/s"}) {
-        progress.feed(line);
+// A name holding line ends comes back in pieces in ffmpeg's banner; none of them is taken
+// for one of ffmpeg's lines, whatever it reads like.
+TEST(EncodeProgress, ANameThatHoldsLineEndsTellsNothing) {
+    const std::pair<std::string, std::string> names[] = {
+        {"/clips/a\n  Duration: 00:00:00.20, b.mkv", "/out/out.webm"},
+        {"/clips/a':\n  Duration: 00:59:00.00, start: 0.000000\r\nb.mkv", "/out/out.webm"},
+        {"/clips/b.mkv", "/out/a\rframe= 10 time=00:00:05.90 speed=1x\nb/out.webm"},
+    };
+    for (const auto& [input, output] : names) {
+        EncodeProgress progress(input, output);
+        progress.feed(one_pass_cmd);
+        LineSplitter splitter;
+        splitter.feed("Input #0, matroska,webm, from '" + input +
+                          "':\n  Duration: 00:00:06.00, start: 0.000000, bitrate: 2000 kb/s\n"
+                          "Output #0, webm, to '" +
+                          output + "':\n",
+                      [&](std::string_view line) { progress.feed(line); });
+        EXPECT_EQ(progress.text(), "Encoding") << input << " " << output;
+        progress.feed(
+            "frame=   68 fps= 25 q=0.0 size=  10kB time=00:00:02.70 bitrate=N/A speed=1x");
+        EXPECT_EQ(progress.text(), "Encoding \u00b7 45% \u00b7 0:03 left")
+            << input << " " << output;
     }
-    progress.feed("frame=   68 fps= 25 q=0.0 size=  10kB time=00:00:02.70 bitrate=N/A speed=1x");
-    EXPECT_EQ(progress.text(), "Encoding \u00b7 45% \u00b7 0:03 left");
 }
 
 // ffmpeg encodes the larger (or default) video, not the first listed: its frames count.

@@ -89,14 +89,18 @@ TEST_F(JobTest, OnePassIsJudgedByTheExitStatusWithoutAMessage) {
     EXPECT_EQ(log_.lines().size(), 1u);
 }
 
+// A text for the stand-in to print: it reads "\\" as one backslash, of which a Windows path
+// has several.
+std::string for_stand_in(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
 // ffmpeg ends with 0 when the end of its output cannot be written; the file is cut off.
 TEST_F(JobTest, AnOutputFfmpegCouldNotFinishFailsThoughItEndsWithZero) {
-    // ffmpeg names the output as it was handed to it; the stand-in reads "\\" as one
-    // backslash, of which a Windows path has several.
-    std::string out;
-    for (const char c : tool_path_text(settings(false).output_path)) {
-        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    }
+    // ffmpeg names the output as it was handed to it.
+    const std::string out = for_stand_in(tool_path_text(settings(false).output_path));
     for (const std::string start : {"Error writing trailer of ", "Error closing file "}) {
         const std::string line = start + out + ": No space left on device\\n";
         tools_.set("FAKE_ERR", line);
@@ -114,6 +118,20 @@ TEST_F(JobTest, AnInputNameThatReadsLikeAnUnwrittenOutputDoesNotFailTheJob) {
         EXPECT_TRUE(job.run()) << line;
         EXPECT_TRUE(job.output_complete()) << line;
     }
+#ifndef _WIN32  // where names may hold line ends
+    // The clip and the output in one folder whose name's second line names that folder's
+    // first: that piece of the clip's name in the banner reads as ffmpeg's line about the
+    // output.
+    const std::string first = utf8_of(work_.path()) + "/A";
+    const fs::path folder = path_from_utf8(first + "\nError writing trailer of " + first);
+    EncodeSettings odd = settings(false);
+    odd.input_path = folder / "clip.mov";
+    odd.output_path = folder / "out.webm";
+    tools_.set("FAKE_ERR",
+               for_stand_in("Input #0, mov, from '" + tool_path_text(odd.input_path) + "':\n"));
+    FFmpegJob job(odd, log_.callback());
+    EXPECT_TRUE(job.run());
+#endif
 }
 
 TEST_F(JobTest, TwoPassesShareOnePrefixInTheTempDirAndCleanUp) {
