@@ -39,12 +39,13 @@ std::int64_t now_ns() {
 // fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
 // ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}").
 bool tells_output_unwritten(std::string_view line, std::string_view output) {
-    // Only the output's first line can start a line of ffmpeg's.
-    output = output.substr(0, output.find_first_of("\r\n"));
+    const std::size_t first_end = output.find_first_of("\r\n");
     for (const std::string_view start : {"Error writing trailer of ", "Error closing file "}) {
         if (!line.starts_with(start)) continue;
         const std::string_view rest = line.substr(start.size());
-        if (rest.starts_with(output)) return true;
+        // An output whose name holds a line end has only its first line on this one.
+        if (first_end != std::string_view::npos) return rest == output.substr(0, first_end);
+        if (rest.starts_with(output) && rest.substr(output.size()).starts_with(": ")) return true;
     }
     return false;
 }

@@ -107,6 +107,16 @@ TEST_F(JobTest, AnOutputFfmpegCouldNotFinishFailsThoughItEndsWithZero) {
         FFmpegJob job(settings(false), log_.callback());
         EXPECT_FALSE(job.run()) << line;
     }
+#ifndef _WIN32  // where names may hold line ends
+    // Its name holding a line end, the output's line comes in two.
+    EncodeSettings odd = settings(false);
+    odd.output_path = path_from_utf8(utf8_of(work_.path()) + "/a\nb") / "out.webm";
+    tools_.set("FAKE_ERR",
+               for_stand_in("Error writing trailer of " + tool_path_text(odd.output_path) +
+                            ": No space left on device\n"));
+    FFmpegJob job(odd, log_.callback());
+    EXPECT_FALSE(job.run());
+#endif
 }
 
 // The input's name comes back unquoted in ffmpeg's banner ("from 'a\nError writing ...'").
@@ -127,10 +137,13 @@ TEST_F(JobTest, AnInputNameThatReadsLikeAnUnwrittenOutputDoesNotFailTheJob) {
     EncodeSettings odd = settings(false);
     odd.input_path = folder / "clip.mov";
     odd.output_path = folder / "out.webm";
-    tools_.set("FAKE_ERR",
-               for_stand_in("Input #0, mov, from '" + tool_path_text(odd.input_path) + "':\n"));
-    FFmpegJob job(odd, log_.callback());
-    EXPECT_TRUE(job.run());
+    for (const std::string& banner :
+         {"Input #0, mov, from '" + tool_path_text(odd.input_path) + "':\n",
+          "Output #0, webm, to '" + tool_path_text(odd.output_path) + "':\n"}) {
+        tools_.set("FAKE_ERR", for_stand_in(banner));
+        FFmpegJob job(odd, log_.callback());
+        EXPECT_TRUE(job.run()) << banner;
+    }
 #endif
 }
 
