@@ -16,13 +16,6 @@ void LineSplitter::feed(std::string_view chunk, const Sink& sink) {
             continue;
         }
         after_cr_ = c == '\r';
-        if (cut_ && i == start && pending_.empty()) {
-            // The end of a line whose every byte went on in pieces.
-            cut_ = false;
-            start = i + 1;
-            continue;
-        }
-        cut_ = false;
         end_line(chunk.substr(start, i - start), sink);
         start = i + 1;
     }
@@ -78,16 +71,14 @@ void LineSplitter::hold(std::string_view part, const Sink& sink) {
         sink(all.substr(handed, piece));
         handed += piece;
     }
-    if (handed == 0) return;
+    // Something is always held back, so the line's end ends a piece, never an empty line.
     pending_.erase(0, handed);
-    cut_ = true;
 }
 
 void LineSplitter::finish(const Sink& sink) {
     if (!pending_.empty()) sink(pending_);
     pending_.clear();
     after_cr_ = false;
-    cut_ = false;
 }
 
 std::string normalize_line_ends(std::string_view text) {

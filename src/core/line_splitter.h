@@ -32,8 +32,6 @@ class LineSplitter {
 
     std::string pending_;
     bool after_cr_ = false;
-    // The pending line was handed on in part: its line end ends it without an empty line.
-    bool cut_ = false;
 };
 
 // The whole text with every line end turned into "\n".
