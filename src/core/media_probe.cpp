@@ -45,9 +45,14 @@ bool has_tool(const std::string& name) {
 ProbeResult ffprobe_get_duration_and_resolution(const std::string& path) {
     // A name like "-x.mov" or "a:b.mov" would otherwise be read as an option or a protocol.
     const std::string safe_path = tool_safe_path(path);
-    const CapturedRun first = run_probe({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                         "-show_entries", "stream=width,height,duration", "-of",
-                                         "default=noprint_wrappers=1:nokey=0", safe_path});
+    const auto with_path = [&](std::vector<std::string> args) {
+        for (std::string& option : input_options_for(safe_path)) args.push_back(std::move(option));
+        args.push_back(safe_path);
+        return args;
+    };
+    const CapturedRun first = run_probe(
+        with_path({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                   "stream=width,height,duration", "-of", "default=noprint_wrappers=1:nokey=0"}));
     if (first.status != 0) {
         const std::string message = trim(first.err);
         throw ProbeError(message.empty() ? "ffprobe failed" : message);
@@ -72,8 +77,8 @@ ProbeResult ffprobe_get_duration_and_resolution(const std::string& path) {
 
     if (!duration) {
         const CapturedRun second =
-            run_probe({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                       "default=noprint_wrappers=1:nokey=1", safe_path});
+            run_probe(with_path({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                 "-of", "default=noprint_wrappers=1:nokey=1"}));
         if (second.status == 0) duration = parse_decimal(second.out);
     }
 

@@ -12,10 +12,12 @@
 namespace tarvo {
 std::vector<std::string> first_video_probe_command(const std::string& entries,
                                                    const std::string& tool_path) {
-    return {"ffprobe",         "-v",  "error",
-            "-select_streams", "v:0", "-show_entries",
-            entries,           "-of", "default=noprint_wrappers=1",
-            tool_path};
+    std::vector<std::string> cmd = {"ffprobe",         "-v",  "error",
+                                    "-select_streams", "v:0", "-show_entries",
+                                    entries,           "-of", "default=noprint_wrappers=1"};
+    for (std::string& option : input_options_for(tool_path)) cmd.push_back(std::move(option));
+    cmd.push_back(tool_path);
+    return cmd;
 }
 
 std::vector<std::string> video_stream_info_command(const std::string& path) {

@@ -9,6 +9,39 @@ constexpr const char* separators = "/\\";
 constexpr const char* separators = "/";
 #endif
 
+// As ffmpeg's own test of a frame-number pattern: exactly one "%d" with at most a few digits
+// between ("%03d"), every other "%" doubled.
+bool holds_frame_number_pattern(std::string_view path) {
+    bool found = false;
+    for (std::size_t i = 0; i < path.size();) {
+        if (path[i++] != '%') continue;
+        const std::size_t digits_start = i;
+        while (i < path.size() && path[i] >= '0' && path[i] <= '9') ++i;
+        if (i == path.size() || i - digits_start > 9) return false;
+        const char c = path[i++];
+        if (c == '%') continue;
+        if (c != 'd' || found) return false;
+        found = true;
+    }
+    return found;
+}
+
+// Endings the picture reader claims in ffmpeg 4.1 and 5.1 alike.
+bool ends_as_a_picture(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string ending;
+    for (const char c : path.substr(dot + 1)) {
+        ending += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const char* known :
+         {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "tga", "dpx", "exr", "webp",
+          "ppm", "pgm", "pbm",  "pam", "sgi", "j2k",  "jp2", "pcx", "xwd", "xbm"}) {
+        if (ending == known) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string tool_safe_path(const std::string& path) {
@@ -30,6 +63,13 @@ std::string tool_safe_path(const std::string& path) {
         (sep == std::string::npos || colon < sep || path.starts_with("subfile,"));
     if (first == '-' || protocol_like) return "./" + path;
     return path;
+}
+
+std::vector<std::string> input_options_for(std::string_view path) {
+    if (holds_frame_number_pattern(path) && ends_as_a_picture(path)) {
+        return {"-pattern_type", "none"};
+    }
+    return {};
 }
 
 }  // namespace tarvo

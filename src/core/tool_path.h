@@ -1,11 +1,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarvo {
 
 // A relative path that a tool could take for an option ("-x.mov") or a protocol
 // ("rtmp:x", "c:d") gets "./" in front; every other path is returned unchanged.
 std::string tool_safe_path(const std::string& path);
+
+// What goes before an input `path` for a tool: ffmpeg's picture reader takes a name that
+// holds one frame-number pattern and ends as a picture ("logo%d.png") for a numbered series
+// and reads "logo1.png" instead, unless told "-pattern_type none"; no other reader takes that
+// option, so every other path gets nothing.
+std::vector<std::string> input_options_for(std::string_view path);
 
 }  // namespace tarvo

@@ -100,7 +100,9 @@ CommandLines build_command_lines(const EncodeSettings& settings, std::int64_t se
     const auto build_base = [&] {
         std::vector<std::string> base = {"ffmpeg", "-y"};
         if (input_decoder) append(base, {"-c:v", *input_decoder});
-        append(base, {"-i", tool_path_text(settings.input_path)});
+        const std::string input = tool_path_text(settings.input_path);
+        append(base, input_options_for(input));
+        append(base, {"-i", input});
         if (vf_scale) append(base, {"-vf", *vf_scale});
         return base;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/media_probe.h"
 #include "core/path_text.h"
 #include "core/stream_info.h"
 #include "encode/ffmpeg_job.h"
@@ -87,6 +88,28 @@ TEST_F(RealEncode, TwoPassesTakeAClipWhoseNameFillsAFileName) {
     ASSERT_TRUE(encode(long_named, out, true)) << testing::PrintToString(log_.lines());
     expect_alpha_webm(out);
     EXPECT_EQ(temp_entries(), 0u);
+}
+
+// ffmpeg reads a picture named "logo%d.png" as the series "logo1.png", "logo2.png", …: the
+// probe, the transparency note and the conversion all take the file itself.
+TEST_F(RealEncode, APictureNamedAsAFrameNumberSeriesIsTakenItself) {
+    const fs::path picture =
+        test::make_clip(work_ / "logo%d.png", "color=c=red@0.5:s=32x24,format=rgba",
+                        {"-frames:v", "1", "-update", "1", "-pix_fmt", "rgba"});
+    test::make_clip(work_ / "logo1.png", "color=c=blue:s=80x60", {"-frames:v", "1"});
+    const ProbeResult probe = ffprobe_get_duration_and_resolution(utf8_of(picture));
+    EXPECT_EQ(probe.width, 32);
+    EXPECT_EQ(probe.height, 24);
+    const auto info = ffprobe_get_video_stream_info(utf8_of(picture));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(has_alpha(*info)) << info->pix_fmt;
+
+    const fs::path out = work_ / "logo.webm";
+    ASSERT_TRUE(encode(picture, out, false)) << testing::PrintToString(log_.lines());
+    const auto stream = test::probe_stream(out);
+    EXPECT_EQ(stream.at("codec_name"), "vp9");
+    EXPECT_LT(test::min_decoded_alpha(out), 255);
+    EXPECT_EQ(ffprobe_get_duration_and_resolution(utf8_of(out)).width, 32);
 }
 
 TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
