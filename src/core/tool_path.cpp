@@ -9,15 +9,19 @@ constexpr const char* separators = "/\\";
 constexpr const char* separators = "/";
 #endif
 
-// As ffmpeg's own test of a frame-number pattern: exactly one "%d" with at most a few digits
-// between ("%03d"), every other "%" doubled.
+// As ffmpeg's own test of a frame-number pattern: exactly one "%d", digits between allowed
+// ("%03d") up to a value it can hold, every other "%" doubled.
 bool holds_frame_number_pattern(std::string_view path) {
+    constexpr long long kLargestWidth = 2147483647LL / 10 - 255;
     bool found = false;
     for (std::size_t i = 0; i < path.size();) {
         if (path[i++] != '%') continue;
-        const std::size_t digits_start = i;
-        while (i < path.size() && path[i] >= '0' && path[i] <= '9') ++i;
-        if (i == path.size() || i - digits_start > 9) return false;
+        long long width = 0;
+        for (; i < path.size() && path[i] >= '0' && path[i] <= '9'; ++i) {
+            if (width >= kLargestWidth) return false;
+            width = width * 10 + (path[i] - '0');
+        }
+        if (i == path.size()) return false;
         const char c = path[i++];
         if (c == '%') continue;
         if (c != 'd' || found) return false;
@@ -26,7 +30,8 @@ bool holds_frame_number_pattern(std::string_view path) {
     return found;
 }
 
-// Endings the picture reader claims in ffmpeg 4.1 and 5.1 alike.
+// Endings the picture reader claims in ffmpeg 4.1 and 5.1 alike (later versions add more,
+// never fewer).
 bool ends_as_a_picture(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return false;
@@ -35,8 +40,10 @@ bool ends_as_a_picture(std::string_view path) {
         ending += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     for (const char* known :
-         {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "tga", "dpx", "exr", "webp",
-          "ppm", "pgm", "pbm",  "pam", "sgi", "j2k",  "jp2", "pcx", "xwd", "xbm"}) {
+         {"png",  "mng", "jpg", "jpeg", "jps",  "mpo", "ljpg", "jls", "bmp",    "tif",
+          "tiff", "tga", "dpx", "exr",  "webp", "ppm", "pnm",  "pgm", "pgmyuv", "pbm",
+          "pam",  "sgi", "j2k", "jp2",  "jpc",  "j2c", "pcx",  "xwd", "xbm",    "xpm",
+          "svg",  "sun", "ras", "rs",   "im1",  "pix", "ptx",  "pic", "y"}) {
         if (ending == known) return true;
     }
     return false;

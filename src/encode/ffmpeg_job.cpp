@@ -38,7 +38,14 @@ std::int64_t now_ns() {
 // ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
 // fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
 // ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}").
-bool tells_output_unwritten(std::string_view line, std::string_view output) {
+bool tells_output_unwritten(std::string_view line, std::string_view given) {
+    // ffmpeg's log prints a control character other than \b \t \n \v \f \r as '?'.
+    std::string printed(given);
+    for (char& c : printed) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x08 || (u > 0x0D && u < 0x20)) c = '?';
+    }
+    const std::string_view output = printed;
     const std::size_t first_end = output.find_first_of("\r\n");
     for (const std::string_view start : {"Error writing trailer of ", "Error closing file "}) {
         if (!line.starts_with(start)) continue;

@@ -46,11 +46,11 @@ TEST(ToolSafePath, OptionAndProtocolLookalikesGetADotSlash) {
 TEST(InputOptions, OnlyAPictureNamedAsAFrameNumberSeriesIsToldToReadItself) {
     const std::vector<std::string> none = {"-pattern_type", "none"};
     const std::pair<const char*, bool> cases[] = {
-        {"logo%d.png", true},        {"/clips/a%03d.JPG", true}, {"/%d/clip.png", true},
-        {"a%%x%d.tiff", true},       {"logo%d.mov", false},      {"100%.png", false},
-        {"a%d%d.png", false},        {"a%%d.png", false},        {"a%5%d.png", false},
-        {"%0000000001d.png", false}, {"logo.png", false},        {"logo%d", false},
-        {"logo%d.png.mkv", false},
+        {"logo%d.png", true},       {"/clips/a%03d.JPG", true},  {"/%d/clip.png", true},
+        {"a%%x%d.tiff", true},      {"logo%d.mov", false},       {"100%.png", false},
+        {"a%d%d.png", false},       {"a%%d.png", false},         {"a%5%d.png", false},
+        {"%0000000001d.png", true}, {"%9999999999d.png", false}, {"p%d.pnm", true},
+        {"logo.png", false},        {"logo%d", false},           {"logo%d.png.mkv", false},
     };
     for (const auto& [path, told] : cases) {
         EXPECT_EQ(input_options_for(path), told ? none : std::vector<std::string>{}) << path;

@@ -108,14 +108,19 @@ TEST_F(JobTest, AnOutputFfmpegCouldNotFinishFailsThoughItEndsWithZero) {
         EXPECT_FALSE(job.run()) << line;
     }
 #ifndef _WIN32  // where names may hold line ends
-    // Its name holding a line end, the output's line comes in two.
-    EncodeSettings odd = settings(false);
-    odd.output_path = path_from_utf8(utf8_of(work_.path()) + "/a\nb") / "out.webm";
-    tools_.set("FAKE_ERR",
-               for_stand_in("Error writing trailer of " + tool_path_text(odd.output_path) +
-                            ": No space left on device\n"));
-    FFmpegJob job(odd, log_.callback());
-    EXPECT_FALSE(job.run());
+    // Its name holding a line end, the output's line comes in two; a control character, which
+    // ffmpeg's log prints as "?".
+    for (const auto& [folder, printed] : {std::pair<std::string, std::string>{"/a\nb", "/a\nb"},
+                                          {"/a\x01"
+                                           "b",
+                                           "/a?b"}}) {
+        EncodeSettings odd = settings(false);
+        odd.output_path = path_from_utf8(utf8_of(work_.path()) + folder) / "out.webm";
+        tools_.set("FAKE_ERR", for_stand_in("Error writing trailer of " + utf8_of(work_.path()) +
+                                            printed + "/out.webm: No space left on device\n"));
+        FFmpegJob job(odd, log_.callback());
+        EXPECT_FALSE(job.run()) << printed;
+    }
 #endif
 }
 
