@@ -1,5 +1,11 @@
 #include "core/tool_path.h"
 
+#include <array>
+#include <cstdint>
+#include <fstream>
+
+#include "core/path_text.h"
+
 namespace tarvo {
 namespace {
 
@@ -49,6 +55,28 @@ bool ends_as_a_picture(std::string_view path) {
     return false;
 }
 
+// An animated PNG: its "acTL" chunk comes before the first "IDAT". The picture reader would
+// give its first frame alone.
+bool is_animated_png(std::string_view path) {
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
+    std::array<char, 8> head{};
+    if (!in.read(head.data(), head.size()) ||
+        std::string_view(head.data(), head.size()) != "\x89PNG\r\n\x1a\n") {
+        return false;
+    }
+    // The chunks before the pictures are few and small; a file that says otherwise is no PNG.
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        if (!in.read(head.data(), head.size())) return false;
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(head[i]);
+        const std::string_view type(head.data() + 4, 4);
+        if (type == "acTL") return true;
+        if (type == "IDAT") return false;
+        if (!in.seekg(static_cast<std::streamoff>(length) + 4, std::ios::cur)) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string tool_safe_path(const std::string& path) {
@@ -73,10 +101,10 @@ std::string tool_safe_path(const std::string& path) {
 }
 
 std::vector<std::string> input_options_for(std::string_view path) {
-    if (holds_frame_number_pattern(path) && ends_as_a_picture(path)) {
-        return {"-pattern_type", "none"};
-    }
-    return {};
+    if (!holds_frame_number_pattern(path) || !ends_as_a_picture(path)) return {};
+    // Read by content, as ffmpeg reads such a file under any other name.
+    if (is_animated_png(path)) return {"-f", "apng"};
+    return {"-pattern_type", "none"};
 }
 
 }  // namespace tarvo

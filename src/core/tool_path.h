@@ -12,7 +12,8 @@ std::string tool_safe_path(const std::string& path);
 
 // What goes before an input `path` for a tool: ffmpeg's picture reader takes a name that
 // holds one frame-number pattern and ends as a picture ("logo%d.png") for a numbered series
-// and reads "logo1.png" instead, unless told "-pattern_type none"; no other reader takes that
+// and reads "logo1.png" instead, unless told "-pattern_type none" (or, for an animated PNG,
+// which that reader would take for its first frame, "-f apng"); no other reader takes that
 // option, so every other path gets nothing.
 std::vector<std::string> input_options_for(std::string_view path);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/child_process.h"
 #include "core/media_probe.h"
+#include "core/number_text.h"
 #include "core/path_text.h"
 #include "core/stream_info.h"
 #include "encode/ffmpeg_job.h"
@@ -110,6 +112,18 @@ TEST_F(RealEncode, APictureNamedAsAFrameNumberSeriesIsTakenItself) {
     EXPECT_EQ(stream.at("codec_name"), "vp9");
     EXPECT_LT(test::min_decoded_alpha(out), 255);
     EXPECT_EQ(ffprobe_get_duration_and_resolution(utf8_of(out)).width, 32);
+
+    // An animated PNG of ten frames so named is read whole, as under any other name.
+    const fs::path animated =
+        test::make_clip(work_ / "anim%d.png", "testsrc2=s=64x48:r=10:d=1,format=rgba",
+                        {"-f", "apng", "-plays", "0"});
+    fs::copy_file(work_ / "logo1.png", work_ / "anim1.png");
+    const fs::path moving = work_ / "anim.webm";
+    ASSERT_TRUE(encode(animated, moving, false)) << testing::PrintToString(log_.lines());
+    const CapturedRun frames =
+        run_captured({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                      "stream=nb_read_frames", "-of", "csv=p=0", utf8_of(moving)});
+    EXPECT_EQ(trim(frames.out), "10");
 }
 
 TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
