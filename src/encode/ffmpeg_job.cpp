@@ -38,14 +38,19 @@ std::int64_t now_ns() {
 // ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
 // fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
 // ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}").
-bool tells_output_unwritten(std::string_view line, std::string_view given) {
-    // ffmpeg's log prints a control character other than \b \t \n \v \f \r as '?'.
-    std::string printed(given);
+// A name as ffmpeg's log prints it: a control character other than \b \t \n \v \f \r
+// becomes '?'.
+std::string as_ffmpeg_prints(std::string_view name) {
+    std::string printed(name);
     for (char& c : printed) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x08 || (u > 0x0D && u < 0x20)) c = '?';
     }
-    const std::string_view output = printed;
+    return printed;
+}
+
+// `output` as ffmpeg prints it.
+bool tells_output_unwritten(std::string_view line, std::string_view output) {
     const std::size_t first_end = output.find_first_of("\r\n");
     for (const std::string_view start : {"Error writing trailer of ", "Error closing file "}) {
         if (!line.starts_with(start)) continue;
@@ -149,6 +154,7 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
 
     LineSplitter splitter;
     const auto input = std::find(cmd.begin(), cmd.end(), "-i");
+    const std::string printed_output = as_ffmpeg_prints(cmd.back());
     BannerNames names(input != cmd.end() && input + 1 != cmd.end() ? *(input + 1) : "", cmd.back());
     bool stopped = false;
     bool unwritten = false;
@@ -161,7 +167,7 @@ int FFmpegJob::_stream_process(const std::vector<std::string>& cmd) {
         }
         if (!names.continues_a_name(line)) {
             if (const auto audio = audio_bytes_from_summary(line)) _last_audio_bytes = audio;
-            unwritten = unwritten || tells_output_unwritten(line, cmd.back());
+            unwritten = unwritten || tells_output_unwritten(line, printed_output);
         }
         log_cb(without_trailing_space(line));
     };
