@@ -45,9 +45,8 @@ bool has_tool(const std::string& name) {
 ProbeResult ffprobe_get_duration_and_resolution(const std::string& path) {
     // A name like "-x.mov" or "a:b.mov" would otherwise be read as an option or a protocol.
     const std::string safe_path = tool_safe_path(path);
-    const auto with_path = [&](std::vector<std::string> args) {
-        for (std::string& option : input_options_for(safe_path)) args.push_back(std::move(option));
-        args.push_back(safe_path);
+    const auto with_path = [input = probe_input(safe_path)](std::vector<std::string> args) {
+        args.insert(args.end(), input.begin(), input.end());
         return args;
     };
     const CapturedRun first = run_probe(

@@ -15,8 +15,8 @@ std::vector<std::string> first_video_probe_command(const std::string& entries,
     std::vector<std::string> cmd = {"ffprobe",         "-v",  "error",
                                     "-select_streams", "v:0", "-show_entries",
                                     entries,           "-of", "default=noprint_wrappers=1"};
-    for (std::string& option : input_options_for(tool_path)) cmd.push_back(std::move(option));
-    cmd.push_back(tool_path);
+    const std::vector<std::string> input = probe_input(tool_path);
+    cmd.insert(cmd.end(), input.begin(), input.end());
     return cmd;
 }
 

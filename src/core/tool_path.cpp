@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "core/number_text.h"
 #include "core/path_text.h"
 
 namespace tarvo {
@@ -23,7 +24,7 @@ bool holds_frame_number_pattern(std::string_view path) {
     for (std::size_t i = 0; i < path.size();) {
         if (path[i++] != '%') continue;
         long long width = 0;
-        for (; i < path.size() && path[i] >= '0' && path[i] <= '9'; ++i) {
+        for (; i < path.size() && is_ascii_digit(path[i]); ++i) {
             if (width >= kLargestWidth) return false;
             width = width * 10 + (path[i] - '0');
         }
@@ -41,16 +42,13 @@ bool holds_frame_number_pattern(std::string_view path) {
 bool ends_as_a_picture(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return false;
-    std::string ending;
-    for (const char c : path.substr(dot + 1)) {
-        ending += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    const std::string_view ending = path.substr(dot + 1);
     for (const char* known :
          {"png",  "mng", "jpg", "jpeg", "jps",  "mpo", "ljpg", "jls", "bmp",    "tif",
           "tiff", "tga", "dpx", "exr",  "webp", "ppm", "pnm",  "pgm", "pgmyuv", "pbm",
           "pam",  "sgi", "j2k", "jp2",  "jpc",  "j2c", "pcx",  "xwd", "xbm",    "xpm",
           "svg",  "sun", "ras", "rs",   "im1",  "pix", "ptx",  "pic", "y"}) {
-        if (ending == known) return true;
+        if (equals_ignoring_case(ending, known)) return true;
     }
     return false;
 }
@@ -105,6 +103,18 @@ std::vector<std::string> input_options_for(std::string_view path) {
     // Read by content, as ffmpeg reads such a file under any other name.
     if (is_animated_png(path)) return {"-f", "apng"};
     return {"-pattern_type", "none"};
+}
+
+std::vector<std::string> probe_input(const std::string& tool_path) {
+    std::vector<std::string> args = input_options_for(tool_path);
+    args.push_back(tool_path);
+    return args;
+}
+
+std::vector<std::string> ffmpeg_input(const std::string& tool_path) {
+    std::vector<std::string> args = input_options_for(tool_path);
+    args.insert(args.end(), {"-i", tool_path});
+    return args;
 }
 
 }  // namespace tarvo

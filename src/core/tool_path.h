@@ -17,4 +17,9 @@ std::string tool_safe_path(const std::string& path);
 // option, so every other path gets nothing.
 std::vector<std::string> input_options_for(std::string_view path);
 
+// The arguments that hand a tool the input `tool_path` (as tool_safe_path gives it): those
+// options, then the path for ffprobe, or "-i" and the path for ffmpeg.
+std::vector<std::string> probe_input(const std::string& tool_path);
+std::vector<std::string> ffmpeg_input(const std::string& tool_path);
+
 }  // namespace tarvo

@@ -100,9 +100,7 @@ CommandLines build_command_lines(const EncodeSettings& settings, std::int64_t se
     const auto build_base = [&] {
         std::vector<std::string> base = {"ffmpeg", "-y"};
         if (input_decoder) append(base, {"-c:v", *input_decoder});
-        const std::string input = tool_path_text(settings.input_path);
-        append(base, input_options_for(input));
-        append(base, {"-i", input});
+        append(base, ffmpeg_input(tool_path_text(settings.input_path)));
         if (vf_scale) append(base, {"-vf", *vf_scale});
         return base;
     };

@@ -118,10 +118,8 @@ std::vector<std::string> frame_grab_command(const std::filesystem::path& file, s
     const std::vector<std::string> seek =
         ms > 0 ? std::vector<std::string>{"-ss", seconds_text(ms)} : std::vector<std::string>{};
     if (!timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
-    const std::string input = tool_path_text(file);
-    const std::vector<std::string> options = input_options_for(input);
-    cmd.insert(cmd.end(), options.begin(), options.end());
-    cmd.insert(cmd.end(), {"-i", input});
+    const std::vector<std::string> input = ffmpeg_input(tool_path_text(file));
+    cmd.insert(cmd.end(), input.begin(), input.end());
     if (timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
     cmd.insert(cmd.end(), {"-map", "0:v:0"});
     if (timing.pixel_aspect) cmd.insert(cmd.end(), {"-vf", "scale=iw*sar:ih,setsar=1"});
