@@ -22,6 +22,45 @@ bool take_sign(std::string_view& s) {
     return negative;
 }
 
+// The length of the white space other than ASCII that starts `s` in UTF-8 (no-break and
+// other fixed-width blanks, the line and paragraph separators), or 0. Numbers are often
+// pasted from web pages, where a no-break space beside them is common.
+std::size_t wide_space_length(std::string_view s) {
+    static constexpr std::string_view spaces[] = {
+        "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81",
+        "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86",
+        "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8",
+        "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80",
+    };
+    for (std::string_view space : spaces) {
+        if (s.starts_with(space)) return space.size();
+    }
+    return 0;
+}
+
+// The length of the white space of any script that starts or ends `s`, or 0.
+std::size_t space_at_start(std::string_view s) {
+    if (!s.empty() && is_space(s.front())) return 1;
+    return wide_space_length(s);
+}
+
+std::size_t space_at_end(std::string_view s) {
+    if (!s.empty() && is_space(s.back())) return 1;
+    for (std::size_t length : {std::size_t{2}, std::size_t{3}}) {
+        if (s.size() >= length && wide_space_length(s.substr(s.size() - length)) == length) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+// A number field's text without the white space of any script around it.
+std::string_view number_part(std::string_view text) {
+    while (const std::size_t n = space_at_start(text)) text.remove_prefix(n);
+    while (const std::size_t n = space_at_end(text)) text.remove_suffix(n);
+    return text;
+}
+
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -43,8 +82,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::int64_t> parse_whole(std::string_view text) {
-    const std::string t = trim(text);
-    std::string_view s = t;
+    std::string_view s = number_part(text);
     const bool negative = take_sign(s);
     if (s.empty()) return std::nullopt;
     for (char c : s) {
@@ -66,8 +104,7 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
-    const std::string t = trim(text);
-    std::string_view s = t;
+    std::string_view s = number_part(text);
     const bool negative = take_sign(s);
     // Check the shape ourselves: from_chars alone would accept "inf", "nan" and hex forms.
     std::size_t i = 0;

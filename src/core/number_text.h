@@ -16,12 +16,14 @@ bool is_ascii_digit(char c);
 // Whether the texts are equal when ASCII letters are compared without regard to case.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
-// A whole number: optional sign and decimal digits, surrounding white space ignored.
+// A whole number: optional sign and decimal digits, surrounding white space (a no-break
+// space and the other blanks of Unicode too) ignored.
 // Anything else, and any value outside the signed 64-bit range, does not read.
 std::optional<std::int64_t> parse_whole(std::string_view text);
 
 // A finite decimal number: optional sign, digits with an optional point and fraction
-// (either side may be empty, not both), optional exponent. Surrounding white space ignored.
+// (either side may be empty, not both), optional exponent. Surrounding white space ignored,
+// as for a whole number.
 std::optional<double> parse_decimal(std::string_view text);
 
 // `value` within [low, high]; NaN, which std::clamp lets through, counts as `low`.

@@ -122,6 +122,16 @@ TEST(NumberReading, WholeNumbers) {
         {"12abc", std::nullopt},
         {"abc", std::nullopt},
         {"\xd9\xa3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
+        // White space of other scripts around the number, as pasted from a web page.
+        {"15\xc2\xa0", 15},                     // NO-BREAK SPACE
+        {"\xe3\x80\x80 30\xe2\x80\xaf\t", 30},  // IDEOGRAPHIC, NARROW NO-BREAK SPACE
+        {"\xe2\x80\x8a-2\xe2\x80\xa8", -2},     // HAIR SPACE, LINE SEPARATOR
+        {"1\xc2\xa0"
+         "000",
+         std::nullopt},  // inside the number it is not white space
+        {"\xc2\xa0", std::nullopt},
+        {"15\xa0", std::nullopt},          // half a character
+        {"15\xe2\x80\x8b", std::nullopt},  // ZERO WIDTH SPACE is no white space
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parse_whole(text), expected) << '"' << text << '"';
@@ -175,6 +185,12 @@ TEST(NumberReading, DecimalNumbers) {
         {"--1", std::nullopt},
         {"+-1", std::nullopt},
         {"1,5", std::nullopt},
+        {"\xc2\xa0"
+         "1.5\xe2\x80\x89",
+         1.5},  // NO-BREAK and THIN SPACE around it
+        {"1.\xc2\xa0"
+         "5",
+         std::nullopt},
         {"1=2", std::nullopt},
         {"N/A", std::nullopt},
         {"5s", std::nullopt},
