@@ -37,6 +37,10 @@ bool has_tool(const std::string& name) {
     try {
         run_discarding({name, "-version"}, PROBE_TIME_LIMIT);
         return true;
+    } catch (const ProcessTimeoutError&) {
+        // It started and was ended at the limit: slow to answer (a first start from a
+        // network share, a virus scanner's look at it) is not missing.
+        return true;
     } catch (const std::exception&) {
         return false;
     }

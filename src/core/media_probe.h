@@ -12,7 +12,7 @@ namespace tarvo {
 inline constexpr std::chrono::milliseconds PROBE_TIME_LIMIT{10'000};
 
 // Whether the program can be started at all ("name -version", outputs discarded); a program
-// that gives no answer within PROBE_TIME_LIMIT counts as not there.
+// that gives no answer within PROBE_TIME_LIMIT is ended then and counts as there.
 bool has_tool(const std::string& name);
 
 struct ProbeResult {

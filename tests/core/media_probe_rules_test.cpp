@@ -312,6 +312,12 @@ TEST(HasTool, TrueWheneverTheProgramStarts) {
     EXPECT_TRUE(has_tool("ffmpeg"));
 }
 
+TEST(HasTool, TrueForAProgramThatStartsButGivesNoAnswer) {
+    FakeTools tools({"ffmpeg"});
+    tools.set("FAKE_MODE", "hang");  // ended at the probes' time limit
+    EXPECT_TRUE(has_tool("ffmpeg"));
+}
+
 TEST(HasTool, FalseWhenTheProgramCannotStart) {
     FakeTools tools({"ffmpeg"});
     const fs::path not_executable = tools.dir() / "tarvo-plain-file";
