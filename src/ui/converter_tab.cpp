@@ -84,11 +84,13 @@ void App::_build_tab_convert() {
     browse_input_btn = make_button("browse_input_btn", QStringLiteral("Browse\u2026"), form);
     grid_place(grid, browse_input_btn, {0, 5}, kRight, 0, 6);
 
-    grid_place(grid, label("Output name:"), {1, 0}, kLeft, 0, 6);
+    QLabel* output_label = label("Output name:");
+    grid_place(grid, output_label, {1, 0}, kLeft, 0, 6);
     output_var = make_entry("output_var", QStringLiteral("output.webm"), form);
     set_entry_width(output_var, 30);
     grid_place(grid, output_var, {1, 1}, kLeft, 0, 6);
-    grid_place(grid, label("Save folder:"), {1, 2}, kLeft, 0, 6);
+    QLabel* folder_label = label("Save folder:");
+    grid_place(grid, folder_label, {1, 2}, kLeft, 0, 6);
     folder_var = make_entry("folder_var", QString(), form);
     set_entry_min_width(folder_var, 40);
     grid_place(grid, folder_var, {1, 3, 1, 2}, kAcross, 0, 6);
@@ -97,12 +99,14 @@ void App::_build_tab_convert() {
 
     keep_res_var = make_check("keep_res_var", QStringLiteral("Keep original resolution"), form);
     grid_place(grid, keep_res_var, {2, 0, 1, 2}, kLeft, 6, 6);
-    grid_place(grid, label("Resolution:"), {2, 2}, kLeft, 6, 6);
+    QLabel* res_label = label("Resolution:");
+    grid_place(grid, res_label, {2, 2}, kLeft, 6, 6);
     QStringList labels;
     for (const ResolutionChoice& choice : VIDEO_RES_PRESETS) labels << to_qstring(choice.label);
     res_combo = make_choice_list("res_choice", labels, 12, form);
     grid_place(grid, res_combo, {2, 3}, kLeft, 6, 6);
-    grid_place(grid, label("Speed:"), {2, 4}, kRight, 6, 6);
+    QLabel* speed_label = label("Speed:");
+    grid_place(grid, speed_label, {2, 4}, kRight, 6, 6);
     speed_spin = new SpeedSpinBox(form);
     speed_spin->setObjectName(QStringLiteral("speed_var"));
     speed_spin->setRange(static_cast<int>(lowest_speed), static_cast<int>(highest_speed));
@@ -114,18 +118,21 @@ void App::_build_tab_convert() {
     use_target_var = make_check("use_target_var",
                                 QStringLiteral("Compute bitrate from target filesize (MB)"), form);
     grid_place(grid, use_target_var, {3, 0, 1, 3}, kLeft);
-    grid_place(grid, label("Target (MB):"), {3, 3}, kRight);
+    QLabel* target_label = label("Target (MB):");
+    grid_place(grid, target_label, {3, 3}, kRight);
     target_entry = make_entry("target_var", QStringLiteral("30"), form);
     set_entry_width(target_entry, 8);
     grid_place(grid, target_entry, {3, 4}, kLeft);
     preview_btn = make_button("preview_btn", QStringLiteral("Preview"), form);
     grid_place(grid, preview_btn, {3, 5}, kRight);
 
-    grid_place(grid, label("Video bitrate (kb/s):"), {4, 0}, kLeft);
+    QLabel* vbit_label = label("Video bitrate (kb/s):");
+    grid_place(grid, vbit_label, {4, 0}, kLeft);
     vbit_entry = make_entry("vbit_var", QStringLiteral("8200"), form);
     set_entry_width(vbit_entry, 10);
     grid_place(grid, vbit_entry, {4, 1}, kLeft);
-    grid_place(grid, label("Audio bitrate (kb/s):"), {4, 2}, kLeft);
+    QLabel* abit_label = label("Audio bitrate (kb/s):");
+    grid_place(grid, abit_label, {4, 2}, kLeft);
     abit_entry = make_entry("abit_var", QStringLiteral("192"), form);
     set_entry_width(abit_entry, 10);
     grid_place(grid, abit_entry, {4, 3}, kLeft);
@@ -142,7 +149,8 @@ void App::_build_tab_convert() {
     stop_btn->setEnabled(false);
     grid_place(grid, stop_btn, {5, 5}, kRight);
 
-    grid_place(grid, label("Log:"), {6, 0}, kLeft, 10, 0);
+    QLabel* log_label = label("Log:");
+    grid_place(grid, log_label, {6, 0}, kLeft, 10, 0);
     auto* log_view = new ConsoleTextView(120, 22, form);
     log_view->setObjectName(QStringLiteral("log_text"));
     log_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -157,6 +165,22 @@ void App::_build_tab_convert() {
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(7, 1);
+
+    // Each label names its control for the accessibility tools (a screen reader), which
+    // otherwise announce a bare "edit" or the combo box's current item alone.
+    // The field sits in a cell of its own beside the transparency note, out of the label's
+    // reach as a buddy.
+    input_var->setAccessibleName(QStringLiteral("Input file"));
+    output_label->setBuddy(output_var);
+    folder_label->setBuddy(folder_var);
+    res_label->setBuddy(res_combo);
+    speed_label->setBuddy(speed_spin);
+    target_label->setBuddy(target_entry);
+    vbit_label->setBuddy(vbit_entry);
+    abit_label->setBuddy(abit_entry);
+    log_label->setBuddy(log_text);
+    browse_input_btn->setAccessibleName(QStringLiteral("Browse for the input file"));
+    browse_folder_btn->setAccessibleName(QStringLiteral("Browse for the save folder"));
 
     connect(browse_input_btn, &QPushButton::clicked, this, &App::_browse_input);
     // A path typed by hand is not the clip the note was made for.

@@ -119,6 +119,7 @@ void LookPage::_build() {
     look_time->setRange(0, 0);
     look_time->setSingleStep(1);
     look_time->setPageStep(kSteps);
+    look_time->setAccessibleName(QStringLiteral("Time in the clip"));
     time_row->addWidget(look_time, 1);
     look_time_text = new QLabel(frame);
     look_time_text->setObjectName(QStringLiteral("look_time_text"));
@@ -131,10 +132,12 @@ void LookPage::_build() {
     auto* look_row = new QHBoxLayout;
     look_row->setContentsMargins(0, 10, 0, 0);
     look_row->setSpacing(8);
-    look_row->addWidget(new QLabel(QStringLiteral("Background:"), frame));
+    auto* background_label = new QLabel(QStringLiteral("Background:"), frame);
+    look_row->addWidget(background_label);
     QStringList labels;
     for (const BackdropChoice& choice : kBackdrops) labels << QString::fromUtf8(choice.label);
     look_background = make_choice_list("look_background", labels, 14, frame);
+    background_label->setBuddy(look_background);
     look_row->addWidget(look_background);
     look_row->addSpacing(16);
     look_alpha = new QCheckBox(QStringLiteral("Alpha only"), frame);

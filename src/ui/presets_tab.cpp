@@ -42,6 +42,8 @@ void App::_build_tab_presets() {
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
 
+    caption->setBuddy(preset_combo);
+    preset_info->setAccessibleName(QStringLiteral("Preset settings"));
     _render_preset_info();
     // A pick re-renders even when it is the name already shown; a change made by code shows
     // as well, so the description never disagrees with the drop-down.

@@ -68,6 +68,7 @@ QueuePage::QueuePage(QWidget* parent) : QFrame(parent) {
     view = new QTableView(frame);
     view->setObjectName(QStringLiteral("queue_view"));
     view->setModel(model);
+    view->setAccessibleName(QStringLiteral("Queued clips"));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

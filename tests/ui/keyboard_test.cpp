@@ -1,16 +1,21 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableView>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "test_support.h"
+#include "ui/look_page.h"
 #include "ui/queue_page.h"
+#include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
 
 namespace tarvo::test {
@@ -163,6 +168,44 @@ TEST_F(KeyboardTest, TabLeavesThePresetTextAndTheQueueListForTheirButtons) {
     }
     EXPECT_EQ(names, QStringList({"queue_add_btn", "queue_remove_btn", "queue_clear_btn",
                                   "queue_start_btn"}));
+}
+
+// What a screen reader says a control is: the label tied to it, or else its own name. A combo
+// box's own name is its current item, which says nothing of what it chooses.
+QString spoken_name(QWidget* widget) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+    if (!control) return {};
+    QStringList labels;
+    for (const auto& [label, relation] : control->relations(QAccessible::Label)) {
+        labels << label->text(QAccessible::Name);
+    }
+    if (!labels.isEmpty()) return labels.join(' ');
+    return control->role() == QAccessible::ComboBox ? QString() : control->text(QAccessible::Name);
+}
+
+TEST_F(KeyboardTest, AScreenReaderCanTellEveryControlWithoutTextOfItsOwn) {
+    const std::pair<QWidget*, const char*> controls[] = {
+        {app->input_var, "Input file"},
+        {app->browse_input_btn, "Browse for the input file"},
+        {app->output_var, "Output name:"},
+        {app->folder_var, "Save folder:"},
+        {app->browse_folder_btn, "Browse for the save folder"},
+        {app->res_combo, "Resolution:"},
+        {app->speed_spin, "Speed:"},
+        {app->target_entry, "Target (MB):"},
+        {app->vbit_entry, "Video bitrate (kb/s):"},
+        {app->abit_entry, "Audio bitrate (kb/s):"},
+        {app->log_text, "Log:"},
+        {app->preset_combo, "Choose a preset and apply it to the Converter tab."},
+        {app->preset_info, "Preset settings"},
+        {app->tab_queue->view, "Queued clips"},
+        {app->tab_look->look_time, "Time in the clip"},
+        {app->tab_look->look_background, "Background:"},
+    };
+    for (const auto& [widget, name] : controls) {
+        EXPECT_EQ(spoken_name(widget), QString::fromUtf8(name))
+            << widget->objectName().toStdString();
+    }
 }
 
 TEST_F(KeyboardTest, DeleteRemovesTheSelectedClipsOfTheQueue) {
