@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include "core/number_text.h"
 #include "encode/encode_settings.h"
 #include "ui/constants.h"
+#include "ui/ini_encoded_value.h"
 #include "ui/presets.h"
 #include "ui/qt_text.h"
 
@@ -115,10 +117,20 @@ std::optional<std::int64_t> whole_value(const QSettings& file, const char* key, 
     return number;
 }
 
-// A file that cannot be a settings file of ours is not opened at all: a pipe or a device
-// would block the start, a huge file would stall it.
+bool holds_encoded_value(const QString& path) {
+    QFile file(path);
+    // One that cannot be opened is one QSettings cannot read either.
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    return ini_holds_encoded_value(std::string_view(bytes.constData(), bytes.size()));
+}
+
+// A file that cannot be a settings file of ours is not given to QSettings at all: a pipe or
+// a device would block the start, a huge file would stall it, and a value it would decode as
+// an object could crash it.
 bool readable_settings_file(const QFileInfo& info) {
-    return info.exists() && info.isFile() && info.size() <= kMaxFileBytes;
+    return info.exists() && info.isFile() && info.size() <= kMaxFileBytes &&
+           !holds_encoded_value(info.filePath());
 }
 
 // Every key the file is to hold, with its value, in one place for writing and comparing.
@@ -207,8 +219,13 @@ bool write_remembered_settings(const Settings& from) {
     const auto entries = file_entries(from);
     // Most closes change nothing; rewriting would lock, write and flush the file to disk twice.
     if (file_holds(info, entries)) return true;
-    // Rather than have QSettings read it first, an oversized file is simply replaced.
-    if (info.exists() && info.size() > kMaxFileBytes && !QFile::remove(path)) return false;
+    // Rather than have QSettings read it first, a file it must not read is simply replaced.
+    if (info.exists() && !readable_settings_file(info) && !QFile::remove(path)) return false;
+    // QSettings waits for its lock file without end: one that cannot be taken (another copy
+    // writing, or a lock left where it cannot be cleared) would hold the close. Waited for a
+    // second at most here; a lock held longer means this close writes nothing.
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    if (!QLockFile(path + QStringLiteral(".lock")).tryLock(1000)) return false;
 
     QSettings file(path, QSettings::IniFormat);
     // Whatever else the file held (damage, keys of no use) goes.

@@ -187,6 +187,11 @@ TEST_F(RememberedSettingsTest, ASizeKeptOnALargerScreenIsHeldToThisOne) {
 TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueGetsItsDefault) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 7 % 256);
+    // Lists within lists, which Qt's reader would decode one within the other until the stack
+    // ran out: some 400 KB.
+    std::string nested = "[form]\nspeed=3\nx=@Variant(";
+    for (int i = 0; i < 25000; ++i) nested += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    nested += "\\0\\0\\0\\t\\0\\0\\0\\0)\n";
     const struct {
         const char* what;
         std::string content;
@@ -215,6 +220,7 @@ TEST_F(RememberedSettingsTest, NothingInABrokenFileStopsTheStartAndEachBadValueG
                      "[[[\n=\nresolution=600x600\n"),
          {{8, "128"}, {10, "off"}}},
         {"huge file", "[form]\naudio_kbps=64\n" + std::string(2 * 1024 * 1024, '#'), {}},
+        {"a value nested past the stack", nested, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,6 +272,18 @@ TEST_F(RememberedSettingsTest, ACloseThatChangesNothingLeavesTheFileAsItWas) {
         }
         fs::remove(mark);
     }
+}
+
+TEST_F(RememberedSettingsTest, TheCloseDoesNotWaitOnALockItCannotTake) {
+    // A lock of QSettings' that is a folder is never cleared: its own wait has no end.
+    const fs::path lock = settings_file().string() + ".lock";
+    fs::create_directories(lock);
+    rebuild();
+    app->abit_entry->setText("80");
+    app->close();
+    EXPECT_FALSE(app->isVisible());
+    EXPECT_FALSE(fs::exists(settings_file()));
+    fs::remove(lock);
 }
 
 TEST_F(RememberedSettingsTest, ASettingsPathThatIsNoFileIsLeftAlone) {
