@@ -317,7 +317,9 @@ bool FFmpegJob::run() {
         return false;
     }
     std::int64_t seconds = wall_clock_seconds();
-    const fs::path temp_dir = fs::temp_directory_path();
+    // Only two passes keep anything there: a temporary folder that is gone (a RAM disk or a
+    // stick no longer there) must not fail a one-pass run.
+    const fs::path temp_dir = settings.two_pass ? fs::temp_directory_path() : fs::path();
     CommandLines lines = build_command_lines(settings, seconds, temp_dir, input_decoder);
     // An extra run keeps the clock reading, so pass 2 finds the statistics of pass 1.
     const auto last_pass_at = [&](std::int64_t kbps) {

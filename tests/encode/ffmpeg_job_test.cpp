@@ -89,6 +89,13 @@ TEST_F(JobTest, OnePassIsJudgedByTheExitStatusWithoutAMessage) {
     EXPECT_EQ(log_.lines().size(), 1u);
 }
 
+TEST_F(JobTest, OnePassNeedsNoTemporaryFolder) {
+    tools_.set(test::temp_dir_variable(), utf8_of(tmp_.path() / "gone"));
+    FFmpegJob job(settings(false), log_.callback());
+    EXPECT_TRUE(job.run());
+    EXPECT_EQ(received().size(), 1u);
+}
+
 // A text for the stand-in to print: it reads "\\" as one backslash, of which a Windows path
 // has several.
 std::string for_stand_in(const std::string& text) {

@@ -112,6 +112,16 @@ TEST(FolderOf, GivesTheContainingFolderInNormalForm) {
         {"/c.mov", "/"},        {"a//b/c", "a/b"}, {"./c.mov", "."},
     };
     for (const auto& c : cases) EXPECT_EQ(folder_of(c.file), fs::path(c.folder)) << c.file;
+#ifdef _WIN32
+    // A share or a long path keeps its leading "\\": folded into one, it named a folder of
+    // the current drive, where the output then went.
+    const std::pair<const char*, const wchar_t*> shares[] = {
+        {"\\\\NAS\\videos\\clip.mov", L"\\\\NAS\\videos"},
+        {"//NAS/videos/clip.mov", L"\\\\NAS\\videos"},
+        {"\\\\?\\C:\\alerts\\clip.mov", L"\\\\?\\C:\\alerts"},
+    };
+    for (const auto& [file, folder] : shares) EXPECT_EQ(folder_of(file).native(), folder) << file;
+#endif
 }
 
 }  // namespace
