@@ -167,6 +167,13 @@ bool EncodeProgress::feed(std::string_view line) {
     if (names_.continues_a_name(line)) return false;
     if (line.starts_with("Input #")) {
         in_first_input_ = line.starts_with("Input #0,");
+        // Matroska and QuickTime give the end of the last frame as the "Duration:", so the
+        // start of a clip whose timestamps begin late is counted in, where ffmpeg's clock
+        // begins at 0 (MPEG-TS gives the length itself).
+        if (in_first_input_) {
+            duration_is_end_ =
+                line.starts_with("Input #0, matroska,") || line.starts_with("Input #0, mov,");
+        }
         return false;
     }
     if (line.starts_with("Output #") || line.starts_with("Stream mapping:")) {
@@ -191,7 +198,14 @@ bool EncodeProgress::feed(std::string_view line) {
         std::string_view value = trimmed.substr(9);
         value = value.substr(std::min(value.find_first_not_of(' '), value.size()));
         value = value.substr(0, value.find(','));
-        const auto d = parse_clock_time(value);
+        auto d = parse_clock_time(value);
+        if (d && duration_is_end_) {
+            if (const std::size_t at = trimmed.find(", start: "); at != std::string_view::npos) {
+                std::string_view start = trimmed.substr(at + 9);
+                start = start.substr(0, start.find(','));
+                if (const auto s = parse_decimal(start); s && *s > 0.0 && *s < *d) *d -= *s;
+            }
+        }
         if (d && *d > 0.0) duration_ = d;
         return false;
     }

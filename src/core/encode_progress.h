@@ -52,6 +52,8 @@ class EncodeProgress {
     std::optional<double> input_fps_;
     std::vector<std::pair<long long, double>> video_fps_;  // of the first input, by number
     bool first_pass_ = false;
+    // Whether the first input's "Duration:" is where it ends rather than how long it lasts.
+    bool duration_is_end_ = false;
     bool in_first_input_ = false;
     bool in_mapping_ = false;
     bool mapped_ = false;

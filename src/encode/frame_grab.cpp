@@ -25,6 +25,10 @@ std::optional<double> positive_ratio(std::string_view text, char separator) {
     return *num / *den;
 }
 
+std::int64_t picture_start_ms(const ClipTiming& timing) {
+    return static_cast<std::int64_t>(std::llround(timing.picture_start * 1000));
+}
+
 std::string seconds_text(std::int64_t ms) { return fixed_text(static_cast<double>(ms) / 1000, 3); }
 
 // "2:1" as 2; nothing for "1:1", "0:1", "N/A" or anything unreadable.
@@ -54,8 +58,8 @@ bool has_no_index(std::string_view format_names) {
 
 std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
     return first_video_probe_command(
-        "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,duration:"
-        "stream_tags=alpha_mode:format=duration,format_name",
+        "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,start_time,"
+        "duration:stream_tags=alpha_mode:format=start_time,duration,format_name",
         tool_path_text(file));
 }
 
@@ -63,11 +67,17 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
     const std::optional<VideoStreamInfo> info = parse_video_stream_info(output);
     if (!info) return std::nullopt;
     // The stream's own duration comes first; a container that keeps none (Matroska) says
-    // "N/A" there and gives the file's duration after it.
+    // "N/A" there and gives the file's duration after it. ffprobe writes the stream's entries
+    // before the file's, and the file's name of its format before its times.
     std::optional<double> duration;
     std::optional<double> rate;
     std::optional<double> aspect;
+    std::optional<double> stream_start;
+    std::optional<double> file_start;
     bool no_index = false;
+    bool in_file = false;
+    bool duration_of_file = false;
+    bool file_gives_end = false;
     std::istringstream lines(normalize_line_ends(output));
     for (std::string line; std::getline(lines, line);) {
         const std::size_t eq = line.find('=');
@@ -77,7 +87,14 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
         if (key == "duration" && !duration) {
             const std::optional<double> seconds = parse_decimal(value);
             // Beyond a billion seconds a duration is a broken header, not a clip.
-            if (seconds && *seconds >= 0.0 && *seconds <= 1e9) duration = seconds;
+            if (seconds && *seconds >= 0.0 && *seconds <= 1e9) {
+                duration = seconds;
+                duration_of_file = in_file;
+            }
+        } else if (key == "start_time") {
+            const std::optional<double> seconds = parse_decimal(value);
+            if (seconds && std::abs(*seconds) <= 1e9)
+                (in_file ? file_start : stream_start) = seconds;
         } else if (key == "avg_frame_rate") {
             // "0/0" where none is known
             if (const auto average = positive_ratio(value, '/')) rate = average;
@@ -88,11 +105,25 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
         } else if (key == "sample_aspect_ratio") {
             aspect = pixel_aspect(value);
         } else if (key == "format_name") {
+            in_file = true;
             no_index = has_no_index(value);
+            // Matroska and QuickTime give where the file ends as its duration.
+            file_gives_end = value.starts_with("matroska") || value.starts_with("mov,");
         }
     }
     if (!duration) return std::nullopt;
-    return ClipTiming{*duration, rate, alpha_input_decoder(*info), no_index, aspect};
+    // The picture lasts from its own start to the file's end there; a clip whose timestamps
+    // start late would otherwise count its start in its length.
+    const std::optional<double> start = stream_start ? stream_start : file_start;
+    if (duration_of_file && file_gives_end && start && *start > 0.0 && *start < *duration) {
+        *duration -= *start;
+    }
+    ClipTiming timing{*duration, rate, alpha_input_decoder(*info), no_index, aspect};
+    // ffmpeg's seek counts from the file's start, which the sound may set before the picture.
+    if (stream_start && file_start && *stream_start > *file_start) {
+        timing.picture_start = *stream_start - *file_start;
+    }
+    return timing;
 }
 
 std::int64_t frame_millisecond(const ClipTiming& timing, double seconds) {
@@ -116,7 +147,8 @@ std::vector<std::string> frame_grab_command(const std::filesystem::path& file, s
     // The first frame needs no seek, and a seek to 0 before -i reads no packet at all from
     // a lone image (JPEG, BMP: the image2 demuxer) or an MP3's cover art in ffmpeg 5.1.
     const std::vector<std::string> seek =
-        ms > 0 ? std::vector<std::string>{"-ss", seconds_text(ms)} : std::vector<std::string>{};
+        ms > 0 ? std::vector<std::string>{"-ss", seconds_text(ms + picture_start_ms(timing))}
+               : std::vector<std::string>{};
     if (!timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
     const std::vector<std::string> input = ffmpeg_input(tool_path_text(file));
     cmd.insert(cmd.end(), input.begin(), input.end());

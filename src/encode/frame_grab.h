@@ -25,6 +25,9 @@ struct ClipTiming {
     bool seek_after_input = false;
     // The width of a pixel against its height where it is not 1 (anamorphic clips).
     std::optional<double> pixel_aspect = std::nullopt;
+    // Seconds from the file's start, where ffmpeg's seek counts from, to the picture's first
+    // frame: more than 0 where the sound begins first.
+    double picture_start = 0.0;
 };
 
 // The ffprobe command line that asks for duration, frame rate, pixel shape, codec, pixel

@@ -100,6 +100,32 @@ TEST(EncodeProgress, PercentAndTimeLeftComeFromDurationTimeAndSpeed) {
     }
 }
 
+TEST(EncodeProgress, AClipWhoseTimestampsStartLateIsMeasuredFromItsStart) {
+    // ffmpeg's clock starts at 0; Matroska and QuickTime name the end time as the duration,
+    // MPEG-TS the length.
+    const std::pair<const char*, const char*> banners[] = {
+        {"Input #0, matroska,webm, from 'late.mkv':",
+         "  Duration: 00:00:12.00, start: 10.000000, bitrate: 63 kb/s"},
+        {"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'late.mov':",
+         "  Duration: 00:00:12.00, start: 10.000000, bitrate: 10 kb/s"},
+        {"Input #0, mpegts, from 'late.ts':",
+         "  Duration: 00:00:02.00, start: 11.400000, bitrate: 363 kb/s"},
+        // Timestamps that start early (B-frames in an MP4) take nothing off.
+        {"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'early.mp4':",
+         "  Duration: 00:00:02.00, start: -0.040000, bitrate: 10 kb/s"},
+    };
+    for (const auto& [input, duration] : banners) {
+        EncodeProgress progress;
+        progress.feed(pass2_cmd);
+        progress.feed(input);
+        progress.feed(duration);
+        progress.feed(
+            "frame=   25 fps=25 q=13.0 size=  5kB time=00:00:01.00 bitrate=1kbits/s "
+            "speed=1x");
+        EXPECT_EQ(progress.text(), "Pass 2 of 2 \u00b7 50% \u00b7 0:01 left") << input;
+    }
+}
+
 TEST(EncodeProgress, FirstPassIsMeasuredByFramesWhileItsClockStandsStill) {
     // libvpx's first pass writes no packets, so ffmpeg's "time=" stays at zero.
     const char* banner[] = {

@@ -25,6 +25,9 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
     const ClipTiming vp9{.duration = 1.0, .frame_rate = 25.0, .decoder = "libvpx-vp9"};
     const ClipTiming vp8{.duration = 1.0, .frame_rate = 25.0, .decoder = "libvpx"};
     const ClipTiming transport{.duration = 2.0, .frame_rate = 25.0, .seek_after_input = true};
+    const ClipTiming picture_later{.duration = 2.0, .frame_rate = 25.0, .picture_start = 1.0};
+    const ClipTiming transport_later{
+        .duration = 2.0, .frame_rate = 25.0, .seek_after_input = true, .picture_start = 0.25};
     const ClipTiming wide_pixels{
         .duration = 1.0, .frame_rate = 25.0, .decoder = "libvpx-vp9", .pixel_aspect = 2.0};
     const struct {
@@ -49,6 +52,15 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
         {"a container without an index", "/clips/alert.ts", 1500, transport,
          with_tail(
              {"ffmpeg", "-v", "error", "-i", "/clips/alert.ts", "-ss", "1.500", "-map", "0:v:0"})},
+        // ffmpeg's seek counts from the file's start, which the sound sets a second earlier.
+        {"a picture that starts after the sound", "/clips/later.mp4", 1200, picture_later,
+         with_tail(
+             {"ffmpeg", "-v", "error", "-ss", "2.200", "-i", "/clips/later.mp4", "-map", "0:v:0"})},
+        {"its first frame", "/clips/later.mp4", 0, picture_later,
+         with_tail({"ffmpeg", "-v", "error", "-i", "/clips/later.mp4", "-map", "0:v:0"})},
+        {"the same without an index", "/clips/later.ts", 40, transport_later,
+         with_tail(
+             {"ffmpeg", "-v", "error", "-i", "/clips/later.ts", "-ss", "0.290", "-map", "0:v:0"})},
         {"pixels twice as wide as tall", "/clips/wide.webm", 0, wide_pixels,
          with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "/clips/wide.webm", "-map",
                     "0:v:0", "-vf", "scale=iw*sar:ih,setsar=1"})},
@@ -60,8 +72,8 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
     EXPECT_EQ(
         clip_timing_command("-x.webm"),
         (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-              "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,duration:"
-              "stream_tags=alpha_mode:format=duration,format_name",
+              "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,"
+              "start_time,duration:stream_tags=alpha_mode:format=start_time,duration,format_name",
               "-of", "default=noprint_wrappers=1", "./-x.webm"}));
 }
 
@@ -74,6 +86,7 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         std::optional<std::string> decoder;
         bool seek_after_input = false;
         std::optional<double> pixel_aspect = std::nullopt;
+        double picture_start = 0.0;
     } cases[] = {
         {"a transport stream of wide pixels",
          "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nsample_aspect_ratio=2:1\n"
@@ -106,6 +119,24 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         {"a broken header's duration", "codec_name=h264\nduration=1e300\n", std::nullopt,
          std::nullopt, std::nullopt},
         {"no video stream", "duration=4.0\n", std::nullopt, std::nullopt, std::nullopt},
+        // As ffprobe writes them: the stream's entries, then the file's from its format's name.
+        {"Matroska starting late gives its end as the file's duration",
+         "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=10.000000\n"
+         "duration=N/A\nformat_name=matroska,webm\nstart_time=10.000000\nduration=12.000000\n",
+         2.0, 25.0, std::nullopt},
+        {"a picture that starts after the sound",
+         "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=1.000000\n"
+         "duration=N/A\nformat_name=matroska,webm\nstart_time=0.000000\nduration=3.000000\n",
+         2.0, 25.0, std::nullopt, false, std::nullopt, 1.0},
+        {"the same in MP4, whose stream keeps its own duration",
+         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=1.000000\n"
+         "duration=2.000000\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nstart_time=0.000000\n"
+         "duration=3.000000\n",
+         2.0, 25.0, std::nullopt, false, std::nullopt, 1.0},
+        {"a transport stream gives its length, not its end",
+         "codec_name=mpeg2video\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=11.400000\n"
+         "duration=N/A\nformat_name=mpegts\nstart_time=11.400000\nduration=2.000000\n",
+         2.0, 25.0, std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +151,7 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         EXPECT_EQ(timing->decoder, c.decoder);
         EXPECT_EQ(timing->seek_after_input, c.seek_after_input);
         EXPECT_EQ(timing->pixel_aspect, c.pixel_aspect);
+        EXPECT_DOUBLE_EQ(timing->picture_start, c.picture_start);
     }
 }
 

@@ -418,6 +418,31 @@ TEST_F(LookTest, AClipWithoutAnIndexShowsTheFrameAtItsTimeAndWidePixelsKeepTheir
     EXPECT_NEAR(source->frame_rect().width(), 4.0 * source->frame_rect().height(), 3);
 }
 
+// Timestamps that start late (a clip cut from a recording), and a picture that starts a second
+// after its sound: the slider spans the picture, and each time shows the frame at that time.
+TEST_F(LookTest, ClipsWhosePictureStartsLateShowItsFramesAcrossTheSlider) {
+    const std::string red_then_blue =
+        "color=c=red:s=64x64:r=25:d=1[a];color=c=blue:s=64x64:r=25:d=1[b];[a][b]concat=n=2:v=1";
+    const fs::path late =
+        make_clip(work / "late.mkv", red_then_blue, {"-c:v", "ffv1", "-output_ts_offset", "10"});
+    run_ffmpeg({"-itsoffset", "1", "-f", "lavfi", "-i", red_then_blue, "-f", "lavfi", "-i",
+                "sine=d=3", "-c:v", "ffv1", "-c:a", "flac", utf8_of(work / "sound first.mkv")});
+    open_look();
+    for (const fs::path& clip : {late, work / "sound first.mkv"}) {
+        SCOPED_TRACE(utf8_of(clip.filename()));
+        browse(clip);
+        ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
+        EXPECT_EQ(slider->maximum(), 200);
+        for (const int at : {0, 50, 150, 199}) {
+            SCOPED_TRACE(at);
+            slider->setValue(at);
+            ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == at / 100.0; }, 30000))
+                << source->text().toStdString();
+            EXPECT_TRUE(all_near(seen(source, 0.5, 0.5), at < 100 ? Qt::red : Qt::blue));
+        }
+    }
+}
+
 // A lone picture (a JPEG, an MP3's cover art) gives no frame to a seek to its start, and a clip
 // without an average frame rate (1000 fps in Matroska's milliseconds) none to a seek to its end.
 TEST_F(LookTest, AStillPictureAndTheEndOfAClipWithoutAnAverageRateShowTheirFrames) {
