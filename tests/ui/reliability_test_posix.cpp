@@ -120,6 +120,12 @@ TEST(StartAsOrdinaryUser, AnUnwritableFolderGivesTheBoxAndStartsNoEncoder) {
     const fs::path clip = dir / "clip.mov";
     std::ofstream(clip) << "x";
     fs::permissions(clip, fs::perms::all, fs::perm_options::add);
+    // The tests' screen, where the nobody user can read it: the sources may sit in a home
+    // folder closed to others (/root on a fresh machine).
+    const fs::path screen = dir / "screen.json";
+    fs::copy_file(TARVO_TEST_SCREEN, screen);
+    fs::permissions(screen, fs::perms::others_read, fs::perm_options::add);
+    tools.set("QT_QPA_PLATFORM", "offscreen:configfile=" + utf8_of(screen));
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
