@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/encode_progress.h"
 #include "core/line_splitter.h"
 #include "core/number_text.h"
 #include "core/stream_info.h"
@@ -26,7 +27,8 @@ std::optional<double> positive_ratio(std::string_view text, char separator) {
 }
 
 std::int64_t picture_start_ms(const ClipTiming& timing) {
-    return static_cast<std::int64_t>(std::llround(timing.picture_start * 1000));
+    // Rounded down as the frame's own start is, so that the seek never passes the frame.
+    return static_cast<std::int64_t>(std::floor(timing.picture_start * 1000 + 1e-6));
 }
 
 std::string seconds_text(std::int64_t ms) { return fixed_text(static_cast<double>(ms) / 1000, 3); }
@@ -59,7 +61,7 @@ bool has_no_index(std::string_view format_names) {
 std::vector<std::string> clip_timing_command(const std::filesystem::path& file) {
     return first_video_probe_command(
         "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,start_time,"
-        "duration:stream_tags=alpha_mode:format=start_time,duration,format_name",
+        "duration:stream_tags=alpha_mode,duration:format=start_time,duration,format_name",
         tool_path_text(file));
 }
 
@@ -78,6 +80,8 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
     bool in_file = false;
     bool duration_of_file = false;
     bool file_gives_end = false;
+    bool matroska = false;
+    std::optional<double> track_end;
     std::istringstream lines(normalize_line_ends(output));
     for (std::string line; std::getline(lines, line);) {
         const std::size_t eq = line.find('=');
@@ -91,10 +95,14 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
                 duration = seconds;
                 duration_of_file = in_file;
             }
+        } else if (equals_ignoring_case(key, "TAG:DURATION") && !in_file) {
+            // Matroska's own track length, "00:00:03.007000000": where the track ends.
+            track_end = parse_clock_time(value);
         } else if (key == "start_time") {
             const std::optional<double> seconds = parse_decimal(value);
-            if (seconds && std::abs(*seconds) <= 1e9)
+            if (seconds && std::abs(*seconds) <= 1e9) {
                 (in_file ? file_start : stream_start) = seconds;
+            }
         } else if (key == "avg_frame_rate") {
             // "0/0" where none is known
             if (const auto average = positive_ratio(value, '/')) rate = average;
@@ -108,12 +116,20 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
             in_file = true;
             no_index = has_no_index(value);
             // Matroska and QuickTime give where the file ends as its duration.
-            file_gives_end = value.starts_with("matroska") || value.starts_with("mov,");
+            matroska = value.starts_with("matroska");
+            file_gives_end = matroska || value.starts_with("mov,");
         }
     }
+    // Where the stream keeps no duration, the file's runs on with the sound after the last
+    // frame (Opus in a WebM: 3.026 s for 75 frames at 25), which would put the slider's end
+    // past the picture; the track's own end says where it stops. (Elsewhere a tag of that
+    // name may be one copied from another file.)
+    if (duration_of_file && matroska && track_end && *track_end > 0.0 && *track_end <= *duration) {
+        duration = track_end;
+    }
     if (!duration) return std::nullopt;
-    // The picture lasts from its own start to the file's end there; a clip whose timestamps
-    // start late would otherwise count its start in its length.
+    // The picture lasts from its own start to that end; a clip whose timestamps start late
+    // would otherwise count its start in its length.
     const std::optional<double> start = stream_start ? stream_start : file_start;
     if (duration_of_file && file_gives_end && start && *start > 0.0 && *start < *duration) {
         *duration -= *start;

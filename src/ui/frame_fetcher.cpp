@@ -51,6 +51,11 @@ void FrameFetcher::shut_down() {
     if (thread_.joinable()) thread_.join();
 }
 
+void FrameFetcher::forget_wish() {
+    const std::lock_guard lock(mutex_);
+    wish_.reset();
+}
+
 void FrameFetcher::loop(const std::stop_token& stop) {
     for (;;) {
         Wish wish;

@@ -48,6 +48,8 @@ class FrameFetcher {
     // Kills a running ffmpeg or ffprobe and waits for the thread, a moment at most; nothing is
     // delivered afterwards and later wishes are ignored.
     void shut_down();
+    // Drops a wish not yet taken; a frame being taken is still delivered.
+    void forget_wish();
 
     // How long one frame may take before its ffmpeg is killed.
     static constexpr std::chrono::milliseconds frame_time_limit{30'000};

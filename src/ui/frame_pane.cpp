@@ -70,7 +70,9 @@ void FramePane::set_alpha_only(bool alpha_only) {
 QRect FramePane::frame_rect() const {
     if (frame_.isNull()) return {};
     const QRect room = contentsRect();
-    const QSize size = frame_.size().scaled(room.size(), Qt::KeepAspectRatio);
+    // A frame far thinner than the pane (3x2000) still shows as a line, not as nothing.
+    const QSize size =
+        frame_.size().scaled(room.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     QRect rect(QPoint(0, 0), size);
     rect.moveCenter(room.center());
     return rect;

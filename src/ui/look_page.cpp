@@ -217,6 +217,12 @@ void LookPage::_set_clip(const std::optional<fs::path>& clip) {
     _request();
 }
 
+void LookPage::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    // A wish still waiting is not taken while the page is not seen; showEvent asks again.
+    for (auto& fetcher : _fetchers) fetcher->forget_wish();
+}
+
 void LookPage::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     _request();
@@ -237,7 +243,8 @@ void LookPage::_take(Pane pane, const FetchedFrame& frame) {
     if (pane == source_pane && frame.duration && frame.duration != _duration) {
         _duration = frame.duration;
         // The slider counts in ints; a clip beyond that range is cut to it.
-        const double steps = std::min(std::round(*_duration * kSteps), double{INT_MAX});
+        // Rounded down, so that the slider's end is never a time after the clip's end.
+        const double steps = std::min(std::floor(*_duration * kSteps + 1e-6), double{INT_MAX});
         look_time->setRange(0, static_cast<int>(steps));
         look_time->setEnabled(true);
         _show_time();

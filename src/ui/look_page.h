@@ -51,6 +51,7 @@ class LookPage : public QFrame {
     // Frames are only fetched while the page is seen, so that no ffmpeg runs for it meanwhile
     // (beside a conversion, say); shown again, it catches up with the input field.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     enum Pane { source_pane = 0, output_pane = 1 };

@@ -73,7 +73,8 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
         clip_timing_command("-x.webm"),
         (Args{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
               "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,"
-              "start_time,duration:stream_tags=alpha_mode:format=start_time,duration,format_name",
+              "start_time,duration:stream_tags=alpha_mode,duration:format=start_time,duration,"
+              "format_name",
               "-of", "default=noprint_wrappers=1", "./-x.webm"}));
 }
 
@@ -124,6 +125,11 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
          "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=10.000000\n"
          "duration=N/A\nformat_name=matroska,webm\nstart_time=10.000000\nduration=12.000000\n",
          2.0, 25.0, std::nullopt},
+        {"and so does its track's length tag",
+         "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=10.000000\n"
+         "duration=N/A\nTAG:DURATION=00:00:12.000000000\nformat_name=matroska,webm\n"
+         "start_time=10.000000\nduration=12.000000\n",
+         2.0, 25.0, std::nullopt},
         {"a picture that starts after the sound",
          "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=1.000000\n"
          "duration=N/A\nformat_name=matroska,webm\nstart_time=0.000000\nduration=3.000000\n",
@@ -133,6 +139,15 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
          "duration=2.000000\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nstart_time=0.000000\n"
          "duration=3.000000\n",
          2.0, 25.0, std::nullopt, false, std::nullopt, 1.0},
+        {"a WebM whose sound runs on after the picture",
+         "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=0.007000\n"
+         "duration=N/A\nTAG:ALPHA_MODE=1\nTAG:DURATION=00:00:03.007000000\n"
+         "format_name=matroska,webm\nstart_time=-0.007000\nduration=3.026000\n",
+         3.0, 25.0, "libvpx-vp9", false, std::nullopt, 0.014},
+        {"a track's length tag outside Matroska is not taken",
+         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nduration=N/A\n"
+         "TAG:DURATION=00:00:01.000000000\nformat_name=avi\nduration=3.000000\n",
+         3.0, 25.0, std::nullopt},
         {"a transport stream gives its length, not its end",
          "codec_name=mpeg2video\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=11.400000\n"
          "duration=N/A\nformat_name=mpegts\nstart_time=11.400000\nduration=2.000000\n",
@@ -151,7 +166,7 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         EXPECT_EQ(timing->decoder, c.decoder);
         EXPECT_EQ(timing->seek_after_input, c.seek_after_input);
         EXPECT_EQ(timing->pixel_aspect, c.pixel_aspect);
-        EXPECT_DOUBLE_EQ(timing->picture_start, c.picture_start);
+        EXPECT_NEAR(timing->picture_start, c.picture_start, 1e-9);
     }
 }
 

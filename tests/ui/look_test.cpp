@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -333,11 +334,59 @@ TEST_F(LookTest, DraggingTheSliderRunsOneFfmpegAtATimePerPaneAndEndsOnTheLastTim
     EXPECT_EQ(read_spans(spans).size(), before);
 }
 
+TEST_F(LookTest, AFrameStillWishedForWhenThePageIsLeftIsTakenOnlyWhenItIsBack) {
+    FakeTools tools;
+    const fs::path spans = work / "spans.txt";
+    // Each frame takes a while, so that a wish waits behind the one being taken.
+    const fs::path clip = stand_in_clip(tools, spans, "pieces", "5.5");
+    tools.set("FAKE_OUT", escaped_png());
+    open_look();
+    app->input_var->setText(q(clip));
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
+    const auto runs = [&](const char* what) {
+        const std::vector<Span> all = read_spans(spans);
+        return std::count_if(all.begin(), all.end(),
+                             [&](const Span& span) { return span.what == what; });
+    };
+    // The probe and the first frame.
+    const auto before = runs("start");
+    ASSERT_TRUE(wait_for([&] { return runs("end") == before; }, 30000));
+    slider->setValue(100);
+    ASSERT_TRUE(wait_for([&] { return runs("start") == before + 1; }, 30000));
+    slider->setValue(200);
+    app->nb->setCurrentWidget(app->tab_convert);
+    // The frame being taken runs to its end; the one wished for after it is not taken unseen.
+    ASSERT_TRUE(wait_for([&] { return runs("end") == before + 1; }, 30000));
+    QTest::qWait(300);
+    EXPECT_EQ(runs("start"), before + 1);
+    open_look();
+    ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 2.0; }, 30000));
+    EXPECT_EQ(runs("start"), before + 2);
+}
+
+// A frame far thinner than its pane still shows as a line, and the slider's end is never a
+// time after the clip's end (75 frames at 24 fps last 3.125 s).
+TEST_F(LookTest, AThinFrameStillShowsAndTheSliderEndsWithinTheClip) {
+    open_look();
+    for (const char* size : {"3x2000", "2000x3"}) {
+        SCOPED_TRACE(size);
+        browse(make_clip(work / (std::string(size) + ".mkv"),
+                         std::string("color=c=blue:r=10:d=0.2:s=") + size, {"-c:v", "ffv1"}));
+        ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
+        EXPECT_FALSE(source->frame_rect().isEmpty());
+    }
+    browse(make_clip(work / "24 fps.mkv", "color=c=blue:s=64x64:r=24:d=3.125", {"-c:v", "ffv1"}));
+    ASSERT_TRUE(wait_for([&] { return slider->maximum() > 20; }, 30000));
+    EXPECT_EQ(slider->maximum(), 312);
+    slider->setValue(slider->maximum());
+    EXPECT_EQ(find<QLabel>("look_time_text")->text(), QStringLiteral("3.12 s / 3.12 s"));
+}
+
 TEST_F(LookTest, AFrameThatFailsShowsWhyInItsPaneAndNothingElseChanges) {
-    // The sound runs on after the picture ends, so the file's end has no frame.
-    const fs::path clip =
-        make_clip(work / "short picture.mkv", kHalfClear + ",trim=duration=0.5",
-                  {"-f", "lavfi", "-i", "sine=d=1", "-c:v", "ffv1", "-c:a", "flac"});
+    // Cut off (its first frames stay, after the headers): the file still says it lasts a
+    // second, but the frames of its end are gone.
+    const fs::path clip = make_clip(work / "cut off.mkv", kHalfClear, {"-c:v", "ffv1"});
+    fs::resize_file(clip, fs::file_size(clip) * 2 / 3);
     const fs::path broken = work / "broken.webm";
     std::ofstream(broken) << "no webm at all";
     open_look();
@@ -418,17 +467,22 @@ TEST_F(LookTest, AClipWithoutAnIndexShowsTheFrameAtItsTimeAndWidePixelsKeepTheir
     EXPECT_NEAR(source->frame_rect().width(), 4.0 * source->frame_rect().height(), 3);
 }
 
-// Timestamps that start late (a clip cut from a recording), and a picture that starts a second
-// after its sound: the slider spans the picture, and each time shows the frame at that time.
-TEST_F(LookTest, ClipsWhosePictureStartsLateShowItsFramesAcrossTheSlider) {
+// Timestamps that start late (a clip cut from a recording), a picture that starts a second
+// after its sound, and sound that ends after the picture: the slider spans the picture, and
+// each time shows the frame at that time.
+TEST_F(LookTest, ClipsWhosePictureStartsLateOrEndsFirstShowItsFramesAcrossTheSlider) {
     const std::string red_then_blue =
         "color=c=red:s=64x64:r=25:d=1[a];color=c=blue:s=64x64:r=25:d=1[b];[a][b]concat=n=2:v=1";
     const fs::path late =
         make_clip(work / "late.mkv", red_then_blue, {"-c:v", "ffv1", "-output_ts_offset", "10"});
     run_ffmpeg({"-itsoffset", "1", "-f", "lavfi", "-i", red_then_blue, "-f", "lavfi", "-i",
                 "sine=d=3", "-c:v", "ffv1", "-c:a", "flac", utf8_of(work / "sound first.mkv")});
+    // The sound runs on after the last frame, and the file's length with it.
+    const fs::path webm = make_clip(work / "with sound.webm", red_then_blue,
+                                    {"-f", "lavfi", "-i", "sine=d=2.1", "-c:v", "libvpx-vp9",
+                                     "-deadline", "realtime", "-c:a", "libopus"});
     open_look();
-    for (const fs::path& clip : {late, work / "sound first.mkv"}) {
+    for (const fs::path& clip : {late, work / "sound first.mkv", webm}) {
         SCOPED_TRACE(utf8_of(clip.filename()));
         browse(clip);
         ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
