@@ -1,6 +1,9 @@
 # Shared by build.sh and test.sh (sourced): where things lie, and installing what is missing.
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Wine turns Windows names into the system's by the locale: without a UTF-8 one (a fresh
+# machine or a container sets none) a name with "ü" or "漢" cannot be made at all.
+export LC_ALL=C.UTF-8
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/tarvo-studio/windows"
 qt_prefix="$cache/qt"
 mingw_triple=x86_64-w64-mingw32

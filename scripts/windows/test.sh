@@ -32,7 +32,12 @@ fetch_tools() {
   while read -r pkg version digest; do
     tgz=$(ls "$dir/npm/"*"-$pkg-$version.tgz" 2>/dev/null || true)
     if [ -z "$tgz" ]; then
-      (cd "$dir/npm" && npm pack --silent "@$pkg-installer/win32-x64@$version" >/dev/null)
+      if ! (cd "$dir/npm" && npm pack --silent "@$pkg-installer/win32-x64@$version" >/dev/null); then
+        echo "Cannot fetch @$pkg-installer/win32-x64@$version from the npm registry" \
+          "(the Windows $pkg the tests run); reach the registry, or put the package's .tgz" \
+          "in $dir/npm, and run again" >&2
+        exit 1
+      fi
       tgz=$(ls "$dir/npm/"*"-win32-x64-$version.tgz")
       mv "$tgz" "$dir/npm/$pkg-installer-$pkg-$version.tgz"
       tgz="$dir/npm/$pkg-installer-$pkg-$version.tgz"
