@@ -151,20 +151,24 @@ TEST_F(DropTest, ADropWithoutALocalFileIsRefusedAndChangesNothing) {
     remote->setUrls({QUrl(QStringLiteral("https://example.com/clip.mov"))});
     auto folder = files({folder_});
     auto empty = std::make_unique<QMimeData>();
-    const struct {
-        const char* what;
-        const QMimeData* mime;
-    } cases[] = {
+    std::vector<std::pair<const char*, const QMimeData*>> all = {
         {"text only", text.get()},
         {"a remote address", remote.get()},
         {"a folder", folder.get()},
         {"nothing at all", empty.get()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+#ifndef _WIN32
+    // A file of another machine: here its "//otherhost/…" would read as a local path (on
+    // Windows it is a share the system reaches).
+    auto elsewhere = std::make_unique<QMimeData>();
+    elsewhere->setUrls({QUrl(QStringLiteral("file://otherhost") + q(clip_))});
+    all.emplace_back("a file of another machine", elsewhere.get());
+#endif
+    for (const auto& [what, mime] : all) {
+        SCOPED_TRACE(what);
         clear_form();
-        EXPECT_FALSE(drag_enter(app.get(), *c.mime));
-        EXPECT_FALSE(drop(app.get(), *c.mime));
+        EXPECT_FALSE(drag_enter(app.get(), *mime));
+        EXPECT_FALSE(drop(app.get(), *mime));
         EXPECT_EQ(app->input_var->text(), QStringLiteral("typed.mov"));
         EXPECT_EQ(app->folder_var->text(), QStringLiteral("/typed"));
         EXPECT_EQ(drained_log(), QString());
@@ -173,6 +177,40 @@ TEST_F(DropTest, ADropWithoutALocalFileIsRefusedAndChangesNothing) {
     // Text dragged onto a field is still the field's to take.
     EXPECT_TRUE(drag_enter(app->folder_var, *text));
     EXPECT_EQ(drained_log(), QString());
+}
+
+// The window only reads the clip: it takes a copy (or a link), never a move, after which a file
+// manager would delete its file.
+TEST_F(DropTest, ADropIsTakenAsACopyNeverAsAMove) {
+    const auto mime = files({clip_});
+    // Held down, Shift asks for a move.
+    const auto dropped = [&](Qt::DropActions offered, Qt::DropAction* taken) {
+        QDragEnterEvent enter(QPoint(5, 5), offered, mime.get(), Qt::LeftButton, Qt::ShiftModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(app.get(), &enter);
+        QDropEvent event(QPointF(5, 5), offered, mime.get(), Qt::LeftButton, Qt::ShiftModifier);
+        event.setAccepted(false);
+        QApplication::sendEvent(app.get(), &event);
+        *taken = event.dropAction();
+        return enter.isAccepted() && event.isAccepted();
+    };
+    Qt::DropAction taken = Qt::IgnoreAction;
+    clear_form();
+    ASSERT_TRUE(dropped(Qt::MoveAction | Qt::CopyAction, &taken));
+    EXPECT_EQ(taken, Qt::CopyAction);
+    EXPECT_EQ(app->input_var->text(), q(clip_));
+    clear_form();
+    EXPECT_FALSE(dropped(Qt::MoveAction, &taken));
+    EXPECT_EQ(app->input_var->text(), QStringLiteral("typed.mov"));
+#ifndef _WIN32
+    // "localhost" names this machine.
+    auto here = std::make_unique<QMimeData>();
+    here->setUrls({QUrl(QStringLiteral("file://localhost") + q(clip_))});
+    clear_form();
+    EXPECT_TRUE(drag_enter(app.get(), *here));
+    EXPECT_TRUE(drop(app.get(), *here));
+    EXPECT_EQ(app->input_var->text(), q(clip_));
+#endif
 }
 
 }  // namespace
