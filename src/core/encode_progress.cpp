@@ -85,13 +85,20 @@ std::optional<long long> stream_number(std::string_view line) {
 
 void EncodeProgress::read_input_stream(std::string_view line) {
     if (line.find(": Video: ") == std::string_view::npos) return;
-    // "..., 640x360, 9991 kb/s, SAR 1:1 DAR 16:9, 30 fps, 30 tbr, 15360 tbn (default)"
-    const std::size_t end = line.find(" fps,");
+    // "..., 640x360, 9991 kb/s, SAR 1:1 DAR 16:9, 30 fps, 30 tbr, 15360 tbn (default)";
+    // without an average rate only the base rate ("1k tbr", in thousands where it is a
+    // whole number of them) is written.
+    std::size_t end = line.find(" fps,");
+    if (end == std::string_view::npos) end = line.find(" tbr,");
     if (end == std::string_view::npos) return;
     const std::size_t start = line.rfind(", ", end);
     if (start == std::string_view::npos) return;
-    const auto fps = parse_decimal(line.substr(start + 2, end - start - 2));
+    std::string_view rate = line.substr(start + 2, end - start - 2);
+    const bool thousands = rate.ends_with('k');
+    if (thousands) rate.remove_suffix(1);
+    std::optional<double> fps = parse_decimal(rate);
     if (!fps || *fps <= 0.0) return;
+    if (thousands) *fps *= 1000;
     // The first one counts until the mapping names another.
     if (!input_fps_) input_fps_ = fps;
     if (const auto number = stream_number(line)) video_fps_.emplace_back(*number, *fps);

@@ -160,6 +160,21 @@ TEST(EncodeProgress, FirstPassIsMeasuredByFramesWhileItsClockStandsStill) {
         progress.feed(c.progress);
         EXPECT_EQ(progress.text(), c.text) << c.progress;
     }
+    // A rate of whole thousands is written as such, and without an average rate only the
+    // base rate is: 2000 frames of a 4 s clip are a quarter of it.
+    for (const char* stream : {
+             "  Stream #0:0: Video: ffv1, yuva420p, 64x64, 1k fps, 1k tbr, 1k tbn",
+             "  Stream #0:0(eng): Video: vp9 (Profile 0), yuv420p(tv), 64x64, SAR 1:1 DAR 1:1, "
+             "1k tbr, 1k tbn (default)",
+         }) {
+        EncodeProgress progress;
+        progress.feed(pass1_cmd);
+        progress.feed(banner[0]);
+        progress.feed(banner[1]);
+        progress.feed(stream);
+        progress.feed("frame= 1000 fps=0.0 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=0x");
+        EXPECT_EQ(progress.text(), "Pass 1 of 2 \u00b7 25%") << stream;
+    }
     // Without the input's frame rate there is nothing to go by.
     EncodeProgress progress;
     progress.feed(pass1_cmd);
