@@ -30,6 +30,10 @@ fetch_tools() {
   local dir="$cache/ffmpeg" pkg version digest tgz
   mkdir -p "$dir/npm" "$dir/bin"
   while read -r pkg version digest; do
+    # A package put here by hand keeps the name npm gives it.
+    if [ -f "$dir/npm/$pkg-installer-win32-x64-$version.tgz" ]; then
+      mv "$dir/npm/$pkg-installer-win32-x64-$version.tgz" "$dir/npm/$pkg-installer-$pkg-$version.tgz"
+    fi
     tgz=$(ls "$dir/npm/"*"-$pkg-$version.tgz" 2>/dev/null || true)
     if [ -z "$tgz" ]; then
       if ! (cd "$dir/npm" && npm pack --silent "@$pkg-installer/win32-x64@$version" >/dev/null); then
