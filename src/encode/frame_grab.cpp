@@ -163,7 +163,11 @@ std::vector<std::string> frame_grab_command(const std::filesystem::path& file, s
     // The first frame needs no seek, and a seek to 0 before -i reads no packet at all from
     // a lone image (JPEG, BMP: the image2 demuxer) or an MP3's cover art in ffmpeg 5.1.
     const std::vector<std::string> seek =
-        ms > 0 ? std::vector<std::string>{"-ss", seconds_text(ms + picture_start_ms(timing))}
+        // A seek after the input (MPEG-TS, MPEG-PS, raw streams) counts from the picture's own
+        // first frame in ffmpeg 5.1 already; one before it counts from the file's start.
+        ms > 0 ? std::vector<std::string>{"-ss", seconds_text(timing.seek_after_input
+                                                                  ? ms
+                                                                  : ms + picture_start_ms(timing))}
                : std::vector<std::string>{};
     if (!timing.seek_after_input) cmd.insert(cmd.end(), seek.begin(), seek.end());
     const std::vector<std::string> input = ffmpeg_input(tool_path_text(file));

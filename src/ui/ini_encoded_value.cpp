@@ -31,6 +31,13 @@ class ElementStart {
     bool encoded() const {
         return count_ > 0 && units_[0] == '@' && (count_ < 2 || units_[1] != '@');
     }
+    // A byte of the file's own text. The reader decodes them as UTF-8 with one decoder for the
+    // whole value, which drops a byte order mark at its start and holds the bytes of an
+    // unfinished sequence back (an escape after them comes first): a byte above 0x7F may
+    // stand for nothing, so none before an element's first unit counts.
+    void add_byte(unsigned char byte) {
+        if (byte < 0x80 || count_ > 0) add(byte);
+    }
     void reset() { count_ = 0; }
 
   private:
@@ -83,7 +90,7 @@ bool value_is_encoded(std::string_view v) {
             ++i;
             skip_blanks();
         } else {
-            element.add(static_cast<unsigned char>(c));
+            element.add_byte(static_cast<unsigned char>(c));
             ++i;
         }
     }

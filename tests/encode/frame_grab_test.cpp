@@ -60,7 +60,7 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
          with_tail({"ffmpeg", "-v", "error", "-i", "/clips/later.mp4", "-map", "0:v:0"})},
         {"the same without an index", "/clips/later.ts", 40, transport_later,
          with_tail(
-             {"ffmpeg", "-v", "error", "-i", "/clips/later.ts", "-ss", "0.290", "-map", "0:v:0"})},
+             {"ffmpeg", "-v", "error", "-i", "/clips/later.ts", "-ss", "0.040", "-map", "0:v:0"})},
         {"pixels twice as wide as tall", "/clips/wide.webm", 0, wide_pixels,
          with_tail({"ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "/clips/wide.webm", "-map",
                     "0:v:0", "-vf", "scale=iw*sar:ih,setsar=1"})},

@@ -47,6 +47,12 @@ TEST(IniEncodedValue, EverySpellingOfAnEncodedValueIsFoundAndPlainTextIsNot) {
         {"a=\\\n@Rect(1 2 3 4)\n", true},  // a line carried on
         {"a=x\rb=@Rect(1 2 3 4)\n", true},
         {"a=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n", true},
+        // UTF-8 as the reader decodes it: a byte order mark stands for nothing, and an
+        // unfinished character lets an escape after it come first.
+        {"a=\xEF\xBB\xBF@Rect(1 2 3 4)\n", true},
+        {"a=\"\",\xEF\xBB\xBF@Rect(1 2 3 4)\n", true},
+        {"a=\xC3\\x40\\x52\\x65\\x63\\x74\\x28\\x31\\x20\\x32\\x20\\x33\\x20\\x34\\x29\n", true},
+        {"a=\xC3\xA9t\xC3\xA9 @2x\n", false},
     };
     for (const auto& [ini, encoded] : cases) {
         EXPECT_EQ(ini_holds_encoded_value(ini), encoded) << ini;

@@ -481,8 +481,12 @@ TEST_F(LookTest, ClipsWhosePictureStartsLateOrEndsFirstShowItsFramesAcrossTheSli
     const fs::path webm = make_clip(work / "with sound.webm", red_then_blue,
                                     {"-f", "lavfi", "-i", "sine=d=2.1", "-c:v", "libvpx-vp9",
                                      "-deadline", "realtime", "-c:a", "libopus"});
+    // Without an index the seek goes after -i, where it counts from the picture's start.
+    run_ffmpeg({"-itsoffset", "1", "-f", "lavfi", "-i", red_then_blue, "-f", "lavfi", "-i",
+                "sine=d=3", "-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2",
+                utf8_of(work / "sound first.ts")});
     open_look();
-    for (const fs::path& clip : {late, work / "sound first.mkv", webm}) {
+    for (const fs::path& clip : {late, work / "sound first.mkv", webm, work / "sound first.ts"}) {
         SCOPED_TRACE(utf8_of(clip.filename()));
         browse(clip);
         ASSERT_TRUE(wait_for([&] { return source->shown_seconds() == 0.0; }, 30000));
