@@ -240,7 +240,13 @@ bool EncodeProgress::feed(std::string_view line) {
         return std::max(0.0, *total_frames - *frame) / *encode_fps;
     };
 
+    // Well past its stated length (two files joined, say), the clip is longer than its
+    // banner says, and what share of it is done is not known; a last frame that ends a little
+    // after the stated end still reads as 100 %.
+    const auto past_the_end = [](double done, double whole) { return done > whole * 1.05 + 0.5; };
     if (time && *time > 0.0) {
+        if (past_the_end(*time, *duration_))
+            return old_fraction != fraction_ || old_left != seconds_left_;
         fraction_ = std::clamp(*time / *duration_, 0.0, 1.0);
         std::optional<double> speed;
         if (const auto speed_field = field(line, "speed=");
@@ -252,7 +258,8 @@ bool EncodeProgress::feed(std::string_view line) {
         } else {
             seconds_left_ = left_by_frames();
         }
-    } else if (first_pass_ && time && frame && total_frames && *total_frames > 0.0) {
+    } else if (first_pass_ && time && frame && total_frames && *total_frames > 0.0 &&
+               !past_the_end(*frame / *input_fps_, *duration_)) {
         // The clock of a first pass stands at zero while frames go through. Another run's
         // stands there only while the encoder holds its first frames back, and counting
         // those would put the share above what the clock shows once it moves.

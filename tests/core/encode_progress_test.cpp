@@ -79,6 +79,10 @@ TEST(EncodeProgress, PercentAndTimeLeftComeFromDurationTimeAndSpeed) {
         {"  Duration: 00:00:03.00, start: 0.000000, bitrate: 148 kb/s",
          "frame=   30 fps=0.0 q=13.0 Lsize=  75kB time=00:00:03.03 bitrate= 202kbits/s speed=  11x",
          "Pass 2 of 2 \u00b7 100% \u00b7 0:00 left"},
+        // Well past the stated end the clip is longer than its banner says: no number.
+        {"  Duration: 00:00:04.00, start: 1.400000, bitrate: 148 kb/s",
+         "frame=  150 fps= 50 q=13.0 size=  75kB time=00:00:06.00 bitrate= 202kbits/s speed=2x",
+         "Pass 2 of 2"},
         // Missing or unreadable duration or time: indeterminate, no number at all.
         {"  Duration: N/A, start: 0.000000, bitrate: N/A",
          "frame=   30 fps=0.0 q=13.0 size=  75kB time=00:00:01.00 bitrate= 202kbits/s speed=1x",
@@ -149,6 +153,8 @@ TEST(EncodeProgress, FirstPassIsMeasuredByFramesWhileItsClockStandsStill) {
          "Pass 1 of 2 \u00b7 25%"},
         {"frame=  120 fps=0.0 q=0.0 Lsize=N/A time=00:00:00.00 bitrate=N/A speed=   0x",
          "Pass 1 of 2 \u00b7 100%"},
+        {"frame=  240 fps= 30 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=   0x",
+         "Pass 1 of 2"},
         // The clock moves but no speed is known: the frames give the time left.
         {"frame=   60 fps= 30 q=0.0 size=N/A time=00:00:02.00 bitrate=N/A speed=N/A",
          "Pass 1 of 2 \u00b7 50% \u00b7 0:02 left"},
