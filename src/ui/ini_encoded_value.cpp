@@ -31,16 +31,79 @@ class ElementStart {
     bool encoded() const {
         return count_ > 0 && units_[0] == '@' && (count_ < 2 || units_[1] != '@');
     }
-    // A byte of the file's own text. The reader decodes them as UTF-8 with one decoder for the
-    // whole value, which drops a byte order mark at its start and holds the bytes of an
-    // unfinished sequence back (an escape after them comes first): a byte above 0x7F may
-    // stand for nothing, so none before an element's first unit counts.
+    // A byte of the file's own text. The reader decodes these as UTF-8, with one decoder for
+    // the whole value: a byte order mark at the start stands for nothing, and the bytes of a
+    // character not yet whole are held back, so that an escape after them comes first. Before
+    // an element's first unit, only a whole, well-formed character other than that mark counts
+    // (as some unit that is not "@").
     void add_byte(unsigned char byte) {
-        if (byte < 0x80 || count_ > 0) add(byte);
+        if (count_ > 0) {
+            add(byte);
+            return;
+        }
+        if (byte < 0x80) {
+            pending_ = 0;
+            add(byte);
+            return;
+        }
+        if (pending_ == 0) {
+            // A lead byte and how many continuation bytes it takes; any other byte is no
+            // character's start and counts for nothing.
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                need_ = 1;
+            } else if (byte >= 0xE0 && byte <= 0xEF) {
+                need_ = 2;
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                need_ = 3;
+            } else {
+                return;
+            }
+            bytes_[0] = byte;
+            pending_ = 1;
+            return;
+        }
+        if ((byte & 0xC0) != 0x80 || !continues(byte)) {
+            pending_ = 0;
+            add_byte(byte);  // may start a new character
+            return;
+        }
+        bytes_[pending_++] = byte;
+        if (pending_ == need_ + 1) {
+            pending_ = 0;
+            const bool bom =
+                need_ == 2 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF;
+            if (!bom) add(0xFFFD);  // any unit but "@"
+        }
     }
-    void reset() { count_ = 0; }
+    // An escape or a quote: a character left unfinished before it stays uncounted.
+    void interrupt() { pending_ = 0; }
+    void reset() {
+        count_ = 0;
+        pending_ = 0;
+    }
 
   private:
+    // The second byte's range, which excludes overlong forms, surrogates and code points
+    // past U+10FFFF; later bytes are any continuation byte.
+    bool continues(unsigned char byte) const {
+        if (pending_ != 1) return true;
+        switch (bytes_[0]) {
+            case 0xE0:
+                return byte >= 0xA0;
+            case 0xED:
+                return byte <= 0x9F;
+            case 0xF0:
+                return byte >= 0x90;
+            case 0xF4:
+                return byte <= 0x8F;
+            default:
+                return true;
+        }
+    }
+    unsigned char bytes_[4] = {0, 0, 0, 0};
+    std::size_t pending_ = 0;
+    std::size_t need_ = 0;
+
     std::uint32_t units_[2] = {0, 0};
     std::size_t count_ = 0;
 };
@@ -57,6 +120,7 @@ bool value_is_encoded(std::string_view v) {
     while (i < v.size()) {
         const char c = v[i];
         if (c == '\\') {
+            element.interrupt();
             if (++i >= v.size()) break;
             const char e = v[i++];
             if (e == 'x') {
@@ -81,6 +145,7 @@ bool value_is_encoded(std::string_view v) {
                 if (named.find(e) != std::string_view::npos) element.add(' ');
             }
         } else if (c == '"') {
+            element.interrupt();
             ++i;
             quoted = !quoted;
             if (!quoted) skip_blanks();

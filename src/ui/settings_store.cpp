@@ -134,9 +134,20 @@ bool readable_settings_file(const QFileInfo& info) {
 }
 
 // Every key the file is to hold, with its value, in one place for writing and comparing.
+// A field's text as it is written: Qt writes a NUL as an encoded value, which no read takes
+// (and the check of the file calls damage), and its reader drops a leading byte order mark,
+// after which a text could read as another, or as damage.
+QString text_to_write(QString text) {
+    if (text.contains(QChar(u'\0'))) return {};
+    while (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+}
+
 std::vector<std::pair<const char*, QVariant>> file_entries(const Settings& from) {
     std::vector<std::pair<const char*, QVariant>> entries;
-    for (const TextField& field : kTextFields) entries.emplace_back(field.key, from.*field.member);
+    for (const TextField& field : kTextFields) {
+        entries.emplace_back(field.key, text_to_write(from.*field.member));
+    }
     for (const SwitchField& field : kSwitchFields) {
         entries.emplace_back(field.key, from.*field.member);
     }

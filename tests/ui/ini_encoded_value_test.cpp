@@ -53,6 +53,11 @@ TEST(IniEncodedValue, EverySpellingOfAnEncodedValueIsFoundAndPlainTextIsNot) {
         {"a=\"\",\xEF\xBB\xBF@Rect(1 2 3 4)\n", true},
         {"a=\xC3\\x40\\x52\\x65\\x63\\x74\\x28\\x31\\x20\\x32\\x20\\x33\\x20\\x34\\x29\n", true},
         {"a=\xC3\xA9t\xC3\xA9 @2x\n", false},
+        // A whole character before the "@" is the value's first: names in other scripts.
+        {"output_name=\xD0\x92\xD1\x81\xD1\x82\xD1\x80\xD0\xB5\xD1\x87\xD0\xB0@\xD0\xBE\xD1\x84\n",
+         false},
+        {"a=\xC3\xA9@x\n", false},
+        {"a=\xF0\x9F\x8E\xAC@final.webm\n", false},
     };
     for (const auto& [ini, encoded] : cases) {
         EXPECT_EQ(ini_holds_encoded_value(ini), encoded) << ini;

@@ -149,6 +149,30 @@ TEST_F(RememberedSettingsTest, EverythingButTheInputIsWrittenOnCloseAndReadBackB
     EXPECT_EQ(file.value("form/output_name").toString(), QStringLiteral("alert, \"final\".webm"));
 }
 
+// Whatever a field holds, the file the window writes is one it reads again whole: no text of
+// the window's makes it look damaged, which would cost every other setting.
+TEST_F(RememberedSettingsTest, NamesOfAnyScriptComeBackWithEveryOtherSetting) {
+    const std::pair<QString, QString> names[] = {
+        {QString::fromUtf8("Встреча@офис.webm"), QString::fromUtf8("Встреча@офис.webm")},
+        {QString::fromUtf8("東京@night.webm"), QString::fromUtf8("東京@night.webm")},
+        {QString::fromUtf8("🎬@final.webm"), QString::fromUtf8("🎬@final.webm")},
+        {QString::fromUtf8("é@x, @y.webm"), QString::fromUtf8("é@x, @y.webm")},
+        // The mark would be dropped on the way back; a NUL no read takes.
+        {QString(QChar(0xFEFF)) + "@x.webm", QStringLiteral("@x.webm")},
+        {QStringLiteral("a") + QChar(u'\0') + "b.webm", QString()},
+    };
+    for (const auto& [name, back] : names) {
+        SCOPED_TRACE(name.toStdString());
+        app->output_var->setText(name);
+        app->speed_spin->setValue(6);
+        reopen();
+        EXPECT_EQ(app->output_var->text(), back);
+        EXPECT_EQ(app->speed_spin->value(), 6);
+        app->speed_spin->setValue(1);
+        reopen();
+    }
+}
+
 TEST_F(RememberedSettingsTest, AMaximisedWindowComesBackMaximisedAndKeepsItsNormalSize) {
     app->resize(1040, 700);
     app->showMaximized();
