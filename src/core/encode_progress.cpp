@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/number_text.h"
+#include "core/stream_info.h"
 
 namespace tarvo {
 namespace {
@@ -174,13 +175,8 @@ bool EncodeProgress::feed(std::string_view line) {
     if (names_.continues_a_name(line)) return false;
     if (line.starts_with("Input #")) {
         in_first_input_ = line.starts_with("Input #0,");
-        // Matroska and QuickTime give the end of the last frame as the "Duration:", so the
-        // start of a clip whose timestamps begin late is counted in, where ffmpeg's clock
-        // begins at 0 (MPEG-TS gives the length itself).
-        if (in_first_input_) {
-            duration_is_end_ =
-                line.starts_with("Input #0, matroska,") || line.starts_with("Input #0, mov,");
-        }
+        // ffmpeg's clock begins at 0 whatever the clip's first timestamp.
+        if (in_first_input_) duration_is_end_ = format_gives_end_as_duration(line.substr(10));
         return false;
     }
     if (line.starts_with("Output #") || line.starts_with("Stream mapping:")) {
@@ -224,7 +220,8 @@ bool EncodeProgress::feed(std::string_view line) {
     const auto old_left = seconds_left_;
     fraction_.reset();
     seconds_left_.reset();
-    if (!duration_) return old_fraction != fraction_ || old_left != seconds_left_;
+    const auto changed = [&] { return old_fraction != fraction_ || old_left != seconds_left_; };
+    if (!duration_) return changed();
 
     const auto number = [&](std::string_view key) -> std::optional<double> {
         const auto text = field(line, key);
@@ -245,8 +242,7 @@ bool EncodeProgress::feed(std::string_view line) {
     // after the stated end still reads as 100 %.
     const auto past_the_end = [](double done, double whole) { return done > whole * 1.05 + 0.5; };
     if (time && *time > 0.0) {
-        if (past_the_end(*time, *duration_))
-            return old_fraction != fraction_ || old_left != seconds_left_;
+        if (past_the_end(*time, *duration_)) return changed();
         fraction_ = std::clamp(*time / *duration_, 0.0, 1.0);
         std::optional<double> speed;
         if (const auto speed_field = field(line, "speed=");
@@ -266,7 +262,7 @@ bool EncodeProgress::feed(std::string_view line) {
         fraction_ = std::clamp(*frame / *total_frames, 0.0, 1.0);
         seconds_left_ = left_by_frames();
     }
-    return old_fraction != fraction_ || old_left != seconds_left_;
+    return changed();
 }
 
 void EncodeProgress::complete() {

@@ -76,4 +76,8 @@ bool has_alpha(const VideoStreamInfo& info) {
     return (info.codec_name == "vp8" || info.codec_name == "vp9") && info.alpha_mode == "1";
 }
 
+bool format_gives_end_as_duration(std::string_view format_names) {
+    return format_names.starts_with("matroska,") || format_names.starts_with("mov,");
+}
+
 }  // namespace tarvo

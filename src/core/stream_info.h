@@ -39,4 +39,9 @@ bool pix_fmt_has_alpha(std::string_view pix_fmt);
 // alpha lives in a side stream marked by alpha_mode=1.
 bool has_alpha(const VideoStreamInfo& info);
 
+// Whether files of these formats, as ffmpeg names them ("matroska,webm", "mov,mp4,m4a,…"),
+// give where they end as their duration, so that a late start is counted in (MPEG-TS gives
+// the length itself).
+bool format_gives_end_as_duration(std::string_view format_names);
+
 }  // namespace tarvo

@@ -35,9 +35,6 @@ std::int64_t now_ns() {
         .count();
 }
 
-// ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
-// fails: a full disk while a short clip's only cluster goes out leaves a cut-off file.
-// ffmpeg names the output as it was given ("Error writing trailer of {url}: {reason}").
 // A name as ffmpeg's log prints it: a control character other than \b \t \n \v \f \r
 // becomes '?'.
 std::string as_ffmpeg_prints(std::string_view name) {
@@ -49,6 +46,9 @@ std::string as_ffmpeg_prints(std::string_view name) {
     return printed;
 }
 
+// ffmpeg (5.1 as much as older ones) ends with status 0 when writing the end of its output
+// fails: a full disk while a short clip's only cluster goes out leaves a cut-off file. Its
+// line names the output as it was given ("Error writing trailer of {url}: {reason}"), here
 // `output` as ffmpeg prints it.
 bool tells_output_unwritten(std::string_view line, std::string_view output) {
     const std::size_t first_end = output.find_first_of("\r\n");

@@ -115,9 +115,8 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
         } else if (key == "format_name") {
             in_file = true;
             no_index = has_no_index(value);
-            // Matroska and QuickTime give where the file ends as its duration.
-            matroska = value.starts_with("matroska");
-            file_gives_end = matroska || value.starts_with("mov,");
+            matroska = value.starts_with("matroska,");
+            file_gives_end = format_gives_end_as_duration(value);
         }
     }
     // Where the stream keeps no duration, the file's runs on with the sound after the last

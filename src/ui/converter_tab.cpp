@@ -58,8 +58,12 @@ QCheckBox* make_check(const char* name, const QString& text, QWidget* parent) {
 void App::_build_tab_convert() {
     QGridLayout* grid = inner_frame_grid(tab_convert, 10);
     QWidget* form = grid->parentWidget();
-    const auto label = [form](const char* text) {
-        return new QLabel(QString::fromUtf8(text), form);
+    // Each label names its control for the accessibility tools (a screen reader), which
+    // otherwise announce a bare "edit" or the combo box's current item alone.
+    const auto label = [form](const char* text, QWidget* control = nullptr) {
+        auto* made = new QLabel(QString::fromUtf8(text), form);
+        made->setBuddy(control);
+        return made;
     };
 
     grid_place(grid, label("Input file:"), {0, 0}, kLeft, 0, 6);
@@ -84,57 +88,50 @@ void App::_build_tab_convert() {
     browse_input_btn = make_button("browse_input_btn", QStringLiteral("Browse\u2026"), form);
     grid_place(grid, browse_input_btn, {0, 5}, kRight, 0, 6);
 
-    QLabel* output_label = label("Output name:");
-    grid_place(grid, output_label, {1, 0}, kLeft, 0, 6);
     output_var = make_entry("output_var", QStringLiteral("output.webm"), form);
     set_entry_width(output_var, 30);
+    grid_place(grid, label("Output name:", output_var), {1, 0}, kLeft, 0, 6);
     grid_place(grid, output_var, {1, 1}, kLeft, 0, 6);
-    QLabel* folder_label = label("Save folder:");
-    grid_place(grid, folder_label, {1, 2}, kLeft, 0, 6);
     folder_var = make_entry("folder_var", QString(), form);
     set_entry_min_width(folder_var, 40);
+    grid_place(grid, label("Save folder:", folder_var), {1, 2}, kLeft, 0, 6);
     grid_place(grid, folder_var, {1, 3, 1, 2}, kAcross, 0, 6);
     browse_folder_btn = make_button("browse_folder_btn", QStringLiteral("Browse\u2026"), form);
     grid_place(grid, browse_folder_btn, {1, 5}, kRight, 0, 6);
 
     keep_res_var = make_check("keep_res_var", QStringLiteral("Keep original resolution"), form);
     grid_place(grid, keep_res_var, {2, 0, 1, 2}, kLeft, 6, 6);
-    QLabel* res_label = label("Resolution:");
-    grid_place(grid, res_label, {2, 2}, kLeft, 6, 6);
     QStringList labels;
     for (const ResolutionChoice& choice : VIDEO_RES_PRESETS) labels << to_qstring(choice.label);
     res_combo = make_choice_list("res_choice", labels, 12, form);
+    grid_place(grid, label("Resolution:", res_combo), {2, 2}, kLeft, 6, 6);
     grid_place(grid, res_combo, {2, 3}, kLeft, 6, 6);
-    QLabel* speed_label = label("Speed:");
-    grid_place(grid, speed_label, {2, 4}, kRight, 6, 6);
     speed_spin = new SpeedSpinBox(form);
     speed_spin->setObjectName(QStringLiteral("speed_var"));
     speed_spin->setRange(static_cast<int>(lowest_speed), static_cast<int>(highest_speed));
     speed_spin->setValue(1);
     // Qt sizes a spin box for its widest bound plus a blank.
     speed_spin->setFixedWidth(width_for_chars(speed_spin, QStringLiteral("8 "), 5));
+    grid_place(grid, label("Speed:", speed_spin), {2, 4}, kRight, 6, 6);
     grid_place(grid, speed_spin, {2, 5}, kRight, 6, 6);
 
     use_target_var = make_check("use_target_var",
                                 QStringLiteral("Compute bitrate from target filesize (MB)"), form);
     grid_place(grid, use_target_var, {3, 0, 1, 3}, kLeft);
-    QLabel* target_label = label("Target (MB):");
-    grid_place(grid, target_label, {3, 3}, kRight);
     target_entry = make_entry("target_var", QStringLiteral("30"), form);
     set_entry_width(target_entry, 8);
+    grid_place(grid, label("Target (MB):", target_entry), {3, 3}, kRight);
     grid_place(grid, target_entry, {3, 4}, kLeft);
     preview_btn = make_button("preview_btn", QStringLiteral("Preview"), form);
     grid_place(grid, preview_btn, {3, 5}, kRight);
 
-    QLabel* vbit_label = label("Video bitrate (kb/s):");
-    grid_place(grid, vbit_label, {4, 0}, kLeft);
     vbit_entry = make_entry("vbit_var", QStringLiteral("8200"), form);
     set_entry_width(vbit_entry, 10);
+    grid_place(grid, label("Video bitrate (kb/s):", vbit_entry), {4, 0}, kLeft);
     grid_place(grid, vbit_entry, {4, 1}, kLeft);
-    QLabel* abit_label = label("Audio bitrate (kb/s):");
-    grid_place(grid, abit_label, {4, 2}, kLeft);
     abit_entry = make_entry("abit_var", QStringLiteral("192"), form);
     set_entry_width(abit_entry, 10);
+    grid_place(grid, label("Audio bitrate (kb/s):", abit_entry), {4, 2}, kLeft);
     grid_place(grid, abit_entry, {4, 3}, kLeft);
     twopass_var = make_check("twopass_var", QStringLiteral("Two-pass (recommended)"), form);
     grid_place(grid, twopass_var, {4, 4, 1, 2}, kRight);
@@ -149,8 +146,6 @@ void App::_build_tab_convert() {
     stop_btn->setEnabled(false);
     grid_place(grid, stop_btn, {5, 5}, kRight);
 
-    QLabel* log_label = label("Log:");
-    grid_place(grid, log_label, {6, 0}, kLeft, 10, 0);
     auto* log_view = new ConsoleTextView(120, 22, form);
     log_view->setObjectName(QStringLiteral("log_text"));
     log_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -160,25 +155,16 @@ void App::_build_tab_convert() {
     // of everything the log ever showed.
     log_view->setUndoRedoEnabled(false);
     log_text = log_view;
+    grid_place(grid, label("Log:", log_text), {6, 0}, kLeft, 10, 0);
     grid_place(grid, log_text, {7, 0, 1, 6}, kFill, 6, 0);
 
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(7, 1);
 
-    // Each label names its control for the accessibility tools (a screen reader), which
-    // otherwise announce a bare "edit" or the combo box's current item alone.
-    // The field sits in a cell of its own beside the transparency note, out of the label's
-    // reach as a buddy.
+    // The input field sits in a cell of its own beside the transparency note, out of its
+    // label's reach as a buddy; the two Browse buttons would read the same.
     input_var->setAccessibleName(QStringLiteral("Input file"));
-    output_label->setBuddy(output_var);
-    folder_label->setBuddy(folder_var);
-    res_label->setBuddy(res_combo);
-    speed_label->setBuddy(speed_spin);
-    target_label->setBuddy(target_entry);
-    vbit_label->setBuddy(vbit_entry);
-    abit_label->setBuddy(abit_entry);
-    log_label->setBuddy(log_text);
     browse_input_btn->setAccessibleName(QStringLiteral("Browse for the input file"));
     browse_folder_btn->setAccessibleName(QStringLiteral("Browse for the save folder"));
 

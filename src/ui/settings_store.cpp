@@ -133,7 +133,6 @@ bool readable_settings_file(const QFileInfo& info) {
            !holds_encoded_value(info.filePath());
 }
 
-// Every key the file is to hold, with its value, in one place for writing and comparing.
 // A field's text as it is written: Qt writes a NUL as an encoded value, which no read takes
 // (and the check of the file calls damage), and its reader drops a leading byte order mark,
 // after which a text could read as another, or as damage.
@@ -143,6 +142,7 @@ QString text_to_write(QString text) {
     return text;
 }
 
+// Every key the file is to hold, with its value, in one place for writing and comparing.
 std::vector<std::pair<const char*, QVariant>> file_entries(const Settings& from) {
     std::vector<std::pair<const char*, QVariant>> entries;
     for (const TextField& field : kTextFields) {
@@ -163,11 +163,11 @@ std::vector<std::pair<const char*, QVariant>> file_entries(const Settings& from)
     return entries;
 }
 
-// Whether the file already holds exactly these keys with these values (as the text they
-// are stored as), and nothing else: then writing it again would change nothing.
+// Whether the file, one readable_settings_file takes, already holds exactly these keys with
+// these values (as the text they are stored as), and nothing else: then writing it again
+// would change nothing.
 bool file_holds(const QFileInfo& info,
                 const std::vector<std::pair<const char*, QVariant>>& entries) {
-    if (!readable_settings_file(info)) return false;
     const QSettings file(info.filePath(), QSettings::IniFormat);
     if (file.status() != QSettings::NoError) return false;
     if (file.allKeys().size() != static_cast<qsizetype>(entries.size())) return false;
@@ -229,9 +229,10 @@ bool write_remembered_settings(const Settings& from) {
     if (info.exists() && !info.isFile()) return false;
     const auto entries = file_entries(from);
     // Most closes change nothing; rewriting would lock, write and flush the file to disk twice.
-    if (file_holds(info, entries)) return true;
+    const bool readable = readable_settings_file(info);
+    if (readable && file_holds(info, entries)) return true;
     // Rather than have QSettings read it first, a file it must not read is simply replaced.
-    if (info.exists() && !readable_settings_file(info) && !QFile::remove(path)) return false;
+    if (info.exists() && !readable && !QFile::remove(path)) return false;
     // QSettings waits for its lock file without end: one that cannot be taken (another copy
     // writing, or a lock left where it cannot be cleared) would hold the close. Waited for a
     // second at most here; a lock held longer means this close writes nothing.
