@@ -37,17 +37,21 @@ bool holds_frame_number_pattern(std::string_view path) {
     return found;
 }
 
-// Endings the picture reader claims in ffmpeg 4.1 and 5.1 alike (later versions add more,
-// never fewer).
+// Endings the picture reader claims by name in ffmpeg 5.1 (later versions add more, never
+// fewer). The option is refused by any other reader, so the list is the reader's own: 4.1
+// lacks a few of these endings, each of them together with the decoder it names, so such a
+// file is unreadable there whatever it is told.
 bool ends_as_a_picture(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return false;
     const std::string_view ending = path.substr(dot + 1);
     for (const char* known :
-         {"png",  "mng", "jpg", "jpeg", "jps",  "mpo", "ljpg", "jls", "bmp",    "tif",
-          "tiff", "tga", "dpx", "exr",  "webp", "ppm", "pnm",  "pgm", "pgmyuv", "pbm",
-          "pam",  "sgi", "j2k", "jp2",  "jpc",  "j2c", "pcx",  "xwd", "xbm",    "xpm",
-          "svg",  "sun", "ras", "rs",   "im1",  "pix", "ptx",  "pic", "y"}) {
+         {"png", "mng",  "jpg",  "jpeg", "jps",  "mpo",   "ljpg", "jls",    "bmp", "tif",  "tiff",
+          "tga", "dpx",  "exr",  "webp", "ppm",  "pnm",   "pgm",  "pgmyuv", "pbm", "pam",  "sgi",
+          "j2k", "jp2",  "jpc",  "j2c",  "pcx",  "xwd",   "xbm",  "xpm",    "svg", "sun",  "ras",
+          "rs",  "im1",  "pix",  "ptx",  "pic",  "y",     "qoi",  "dds",    "pfm", "phm",  "cri",
+          "pcd", "dng",  "im8",  "im24", "im32", "xface", "pns",  "vbn",    "jxl", "svgz", "sunras",
+          "img", "ximg", "timg", "pict", "pct",  "raw"}) {
         if (equals_ignoring_case(ending, known)) return true;
     }
     return false;

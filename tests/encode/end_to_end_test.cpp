@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "core/path_text.h"
 #include "core/stream_info.h"
+#include "core/tool_path.h"
 #include "encode/ffmpeg_job.h"
 #include "job_log.h"
 #include "test_support.h"
@@ -124,6 +125,39 @@ TEST_F(RealEncode, APictureNamedAsAFrameNumberSeriesIsTakenItself) {
         run_captured({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
                       "stream=nb_read_frames", "-of", "csv=p=0", utf8_of(moving)});
     EXPECT_EQ(trim(frames.out), "10");
+}
+
+// The option that stops a series being read is refused by every other reader, so whether a
+// name gets it must follow the picture reader's own endings exactly. A Matroska clip under
+// each name shows both ways of going wrong: read as a missing series, or the option refused
+// (under a picture's ending the picture reader then fails on its content, which is right).
+TEST(PictureEndings, EveryNameOfASeriesIsReadAsTheFileItself) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows suite's ffmpeg 4.1 lacks some of these readers";
+#endif
+    test::TempDir dir;
+    const fs::path clip = test::make_clip(dir / "clip.mkv", "testsrc2=s=32x24:r=5:d=0.4", {});
+    for (const char* ending :
+         {"png",  "mng", "jpg",  "jpeg", "jps",    "mpo",  "ljpg", "jls",  "bmp",    "tif",
+          "tiff", "tga", "dpx",  "exr",  "webp",   "ppm",  "pnm",  "pgm",  "pgmyuv", "pbm",
+          "pam",  "sgi", "j2k",  "jp2",  "jpc",    "j2c",  "pcx",  "xwd",  "xbm",    "xpm",
+          "svg",  "sun", "ras",  "rs",   "im1",    "pix",  "ptx",  "pic",  "y",      "qoi",
+          "dds",  "pfm", "phm",  "cri",  "pcd",    "dng",  "im8",  "im24", "im32",   "xface",
+          "pns",  "vbn", "jxl",  "svgz", "sunras", "img",  "ximg", "timg", "pict",   "pct",
+          "raw",  "PNG", "gif",  "psd",  "fits",   "hdr",  "avif", "jpx",  "apng",   "ico",
+          "wbmp", "pgx", "heic", "mkv",  "mov",    "webm", "mp4"}) {
+        const fs::path named = dir / (std::string("series%d.") + ending);
+        fs::copy_file(clip, named, fs::copy_options::overwrite_existing);
+        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin"};
+        for (std::string& arg : ffmpeg_input(utf8_of(named))) argv.push_back(std::move(arg));
+        argv.insert(argv.end(), {"-f", "null", "-"});
+        const CapturedRun run = run_captured(argv);
+        EXPECT_EQ(run.err.find("Could find no file with path"), std::string::npos)
+            << ending << ": " << run.err;
+        EXPECT_EQ(run.err.find("Option pattern_type not found"), std::string::npos)
+            << ending << ": " << run.err;
+        fs::remove(named);
+    }
 }
 
 TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
