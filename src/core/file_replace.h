@@ -15,8 +15,8 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
 bool place_file_anew(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::error_code& ec);
 
-// Whether the file system of `folder` can hold a file called `name` by its length (on
-// Windows also the whole path's, under MAX_PATH); true when it does not say.
+// Whether the file system of `folder` can hold a file called `name` by the lengths of its
+// name and of the whole path (on Windows under MAX_PATH); true when the system does not say.
 bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem::path& name);
 
 // Whether the system takes `name` for a device rather than a file (on Windows CON, NUL,

@@ -98,7 +98,11 @@ bool place_file_anew(const std::filesystem::path& from, const std::filesystem::p
 
 bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem::path& name) {
     const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return longest < 0 || name.native().size() <= static_cast<std::size_t>(longest);
+    if (longest >= 0 && name.native().size() > static_cast<std::size_t>(longest)) return false;
+    // The whole path as it is handed to the system and to ffmpeg; the limit counts its NUL.
+    const long longest_path = ::pathconf(folder.c_str(), _PC_PATH_MAX);
+    return longest_path < 0 ||
+           (folder / name).native().size() < static_cast<std::size_t>(longest_path);
 }
 
 bool names_a_device(const std::filesystem::path&) { return false; }

@@ -20,6 +20,10 @@
 #include "encode/temporary_output.h"
 #include "job_fixture.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace tarvo {
 namespace {
 
@@ -386,6 +390,35 @@ TEST(TemporaryOutputTest, AShortNameInAFolderOnlyItFitsIsRefusedWhereThePathHasA
     EXPECT_FALSE(ec) << ec.message();
 #endif
 }
+
+#ifndef _WIN32
+// Each name fits its folder, but the whole path passes what the system takes: found before an
+// encode, not at the rename after it.
+TEST(TemporaryOutputTest, AnOutputWhoseWholePathPassesTheSystemsLimitIsRefusedAtOnce) {
+    test::TempDir dir;
+    const long limit = ::pathconf(dir.path().c_str(), _PC_PATH_MAX);
+    ASSERT_GT(limit, 0);
+    fs::path folder = dir.path();
+    while (folder.native().size() + 201 < static_cast<std::size_t>(limit) - 100) {
+        folder /= std::string(200, 'f');
+    }
+    fs::create_directories(folder);
+    // The longest name whose whole path, with its NUL, the system still takes.
+    const std::size_t room = static_cast<std::size_t>(limit) - 1 - folder.native().size() - 1;
+    ASSERT_GT(room, 40u);
+    ASSERT_LT(room, 256u);
+    for (const auto& [extra, refused] : {std::pair{0, false}, std::pair{1, true}}) {
+        const fs::path output = folder / (std::string(room - 5 + extra, 'n') + ".webm");
+        std::error_code ec;
+        try {
+            TemporaryOutput temporary(output);
+        } catch (const std::system_error& e) {
+            ec = e.code();
+        }
+        EXPECT_EQ(ec == std::errc::filename_too_long, refused) << extra << ": " << ec.message();
+    }
+}
+#endif
 
 TEST(NamesADevice, OnlyWindowsKeepsNamesForDevices) {
     const std::pair<const char*, bool> cases[] = {
