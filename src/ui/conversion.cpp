@@ -127,10 +127,10 @@ void App::_start() {
     const fs::path output =
         output_path_for(folder, output_name_for(input, _field_text(output_var)));
     std::string error;
-    // The queue's waiting clips are spared as well: a Start between two queues must not
-    // take one of them for a left partial file.
+    // The queue's clips are spared as well: a Start between two queues must not take one of
+    // them for a left partial file.
     std::shared_ptr<TemporaryOutput> temporary =
-        prepare_output(input, output, error, tab_queue->waiting_files());
+        prepare_output(input, output, error, tab_queue->listed_files());
     if (!temporary) {
         _error_box("Error", error);
         return;

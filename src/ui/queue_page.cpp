@@ -143,15 +143,18 @@ std::optional<QueuePage::Clip> QueuePage::take_next() {
     return std::nullopt;
 }
 
-bool QueuePage::has_waiting() const { return !waiting_files().empty(); }
+bool QueuePage::has_waiting() const {
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (status_item(row)->text() == waiting_status()) return true;
+    }
+    return false;
+}
 
-std::vector<std::filesystem::path> QueuePage::waiting_files() const {
+std::vector<std::filesystem::path> QueuePage::listed_files() const {
     std::vector<std::filesystem::path> files;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (status_item(row)->text() == waiting_status()) {
-            const QString path = model->item(row, clip_column)->data(Qt::UserRole).toString();
-            files.push_back(path_from_utf8(path_bytes(path)));
-        }
+        const QString path = model->item(row, clip_column)->data(Qt::UserRole).toString();
+        files.push_back(path_from_utf8(path_bytes(path)));
     }
     return files;
 }

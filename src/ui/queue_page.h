@@ -47,8 +47,9 @@ class QueuePage : public QFrame {
     // afterwards.
     void finish_running(const QString& status, const QString& output = QString());
     bool has_waiting() const;
-    // The files of the clips still waiting, which nothing may take before their turn.
-    std::vector<std::filesystem::path> waiting_files() const;
+    // The file of every clip on the list, whatever its row says: nothing may take one for a
+    // left partial file while it is listed (one that failed may be converted again).
+    std::vector<std::filesystem::path> listed_files() const;
 
     // Whether a queue is being converted, and whether any conversion runs at all (a single
     // one started from the form included): what the buttons may do now.

@@ -70,7 +70,7 @@ void App::_queue_next() {
             queue.taken.push_back(*output);
             tab_queue->show_running(converting_status(QString()), path_text(*output));
             std::shared_ptr<TemporaryOutput> temporary =
-                prepare_output(input, *output, error, tab_queue->waiting_files());
+                prepare_output(input, *output, error, tab_queue->listed_files());
             if (temporary) {
                 // The name was free; a file that takes it meanwhile (another copy of
                 // the program converting into this folder) is not replaced.

@@ -177,22 +177,22 @@ TEST_F(QueueTest, ClipsThatCannotBeConvertedFailAloneWithALogLine) {
     // Its output's name is one byte more than a file system's name may hold.
     const std::string long_stem(251, 'x');
     const fs::path long_named = clip(dir_ / (long_stem + ".mov"));
-    // A clip in the form of a partial file that a crash left, an hour old: the conversions
-    // before it into its folder must not sweep it away while it waits.
+    // A clip in the form of a partial file that a crash left, an hour old: the conversion
+    // into its folder after its turn must not sweep it away while it is listed.
     const fs::path partial_form = dir_ / ".tarvo-partial-0123abcd.webm";
     write_file(partial_form, "clip", 1);
     tools_.set("FAKE_MATCH", "unreadable");
     tools_.set("FAKE_EXIT_MATCH", "1");
     tools_.set("FAKE_ERR_MATCH", "Invalid data found when processing input\\n");
-    add({gone, itself, unreadable, fine, long_named, partial_form});
+    add({gone, itself, partial_form, unreadable, fine, long_named});
     fs::remove(gone);
     ASSERT_TRUE(run_all());
 
     EXPECT_EQ(status(0), QStringLiteral("Failed"));
     EXPECT_EQ(status(1), QStringLiteral("Failed"));
     EXPECT_EQ(status(2), QStringLiteral("Failed"));
-    EXPECT_EQ(status(3), done_1000);
-    EXPECT_EQ(status(4), QStringLiteral("Failed"));
+    EXPECT_EQ(status(3), QStringLiteral("Failed"));
+    EXPECT_EQ(status(4), done_1000);
     EXPECT_EQ(status(5), QStringLiteral("Failed"));
     const QString too_long =
         QString::fromStdString(std::make_error_code(std::errc::filename_too_long).message());
@@ -200,12 +200,12 @@ TEST_F(QueueTest, ClipsThatCannotBeConvertedFailAloneWithALogLine) {
               QStringList({"[X] Cannot convert " + q(gone) + ": Input file not found",
                            "[X] Cannot convert " + q(itself) +
                                ": Output file would overwrite the input file",
+                           "[X] Cannot convert " + q(partial_form) +
+                               ": Output file would overwrite the input file",
                            "[X] Cannot convert " + q(unreadable) +
                                ": ffprobe failed: Invalid data found when processing input",
                            "[X] Cannot convert " + q(long_named) + ": Cannot write " +
-                               q(dir_ / (long_stem + ".webm")) + ": " + too_long,
-                           "[X] Cannot convert " + q(partial_form) +
-                               ": Output file would overwrite the input file"}));
+                               q(dir_ / (long_stem + ".webm")) + ": " + too_long}));
     EXPECT_EQ(lines_starting("Starting: ").size(), 1);
     EXPECT_EQ(log_lines().back(), QStringLiteral("Queue finished: 1 done, 5 failed, 0 stopped"));
     EXPECT_EQ(file_text(itself), "clip");
