@@ -106,6 +106,17 @@ TEST(FreeOutputPath, SkipsEveryNameThatIsTakenInAnyWay) {
     EXPECT_EQ(free_output_path(dir.path(), "clip", {}), dir / "clip (4).webm");
 }
 
+// Where no name can be looked at (a folder that cannot be searched or is no folder), none is
+// taken: the first is given, and writing it says why it cannot be; ten thousand looks ended
+// in "No free name for the output" for a folder that held nothing.
+TEST(FreeOutputPath, AFolderThatCannotBeLookedIntoTakesNoName) {
+    TempDir dir;
+    std::ofstream(dir / "plain") << "x";
+    EXPECT_EQ(free_output_path(dir / "plain", "clip", {}), dir / "plain" / "clip.webm");
+    const fs::path too_long = dir / (std::string(300, 'n') + ".webm");
+    EXPECT_EQ(free_output_path(dir.path(), std::string(300, 'n'), {}), too_long);
+}
+
 TEST(FindResolution, TakesTheExactLabelOnly) {
     ASSERT_NE(find_resolution("1280x720"), nullptr);
     EXPECT_EQ(find_resolution("1280x720")->size->width, 1280);
