@@ -23,4 +23,9 @@ bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem
 // COM1 and the like, whatever follows their first dot); never on POSIX.
 bool names_a_device(const std::filesystem::path& name);
 
+// Whether the file name `name` holds a character the system never takes in one (on Windows
+// < > : " | ? * and the control characters; a ":" would name a stream of another file);
+// never on POSIX.
+bool name_holds_refused_characters(const std::filesystem::path& name);
+
 }  // namespace tarvo

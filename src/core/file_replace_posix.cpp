@@ -107,4 +107,6 @@ bool name_fits_folder(const std::filesystem::path& folder, const std::filesystem
 
 bool names_a_device(const std::filesystem::path&) { return false; }
 
+bool name_holds_refused_characters(const std::filesystem::path&) { return false; }
+
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/file_hold.h"
@@ -100,6 +101,15 @@ bool names_a_device(const std::filesystem::path& name) {
     const wchar_t digit = numbered ? base[3] : L'\0';
     return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
            digit == L'\u00B3';
+}
+
+bool name_holds_refused_characters(const std::filesystem::path& name) {
+    for (const wchar_t c : name.native()) {
+        if (c < L' ' || std::wstring_view(L"<>:\"|?*").find(c) != std::wstring_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tarvo

@@ -33,6 +33,12 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
         error = "Cannot write " + utf8_of(output) + ": the system keeps that name for a device";
         return nullptr;
     }
+    // Otherwise found only at the rename after the whole encode.
+    if (name_holds_refused_characters(output.filename())) {
+        error =
+            "Cannot write " + utf8_of(output) + ": a file name cannot hold any of < > : \" | ? *";
+        return nullptr;
+    }
     // The next conversion into the folder would take such a file for one left behind.
     if (is_partial_file_name(utf8_of(output.filename()))) {
         error = "Cannot use the output name " + utf8_of(output.filename()) +

@@ -436,5 +436,23 @@ TEST(NamesADevice, OnlyWindowsKeepsNamesForDevices) {
     }
 }
 
+TEST(NameHoldsRefusedCharacters, OnlyWindowsRefusesCharactersInAName) {
+    const std::pair<const char*, bool> cases[] = {
+        {"alert?.webm", true},   {"a*b.webm", true},        {"a<b>.webm", true},
+        {"a|b.webm", true},      {"say \"hi\".webm", true}, {"clip.mov:x.webm", true},
+        {"nul:.webm", true},     {"tab\there.webm", true},  {"output (2).webm", false},
+        {"a%b&c^!.webm", false}, {"out.webm.", false},      {"\u0412\u0441\u2728.webm", false},
+    };
+    for (const auto& [name, refused] : cases) {
+        const fs::path path = path_from_utf8(name);
+#ifdef _WIN32
+        EXPECT_EQ(name_holds_refused_characters(path), refused) << name;
+#else
+        EXPECT_FALSE(name_holds_refused_characters(path)) << name;
+        (void)refused;
+#endif
+    }
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -158,6 +158,12 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
          [&](App& a) { a.output_var->setText(QString::fromStdString(long_name)); },
          "Error|Cannot write " + q(dir_ / "out" / long_name) + ": " +
              QString::fromStdString(std::make_error_code(std::errc::filename_too_long).message())},
+#ifdef _WIN32
+        {"output name with a character Windows refuses",
+         [](App& a) { a.output_var->setText("alert?"); },
+         "Error|Cannot write " + q(dir_ / "out" / "alert?.webm") +
+             ": a file name cannot hold any of < > : \" | ? *"},
+#endif
         {"output named as a partial file",
          [](App& a) { a.output_var->setText(".tarvo-partial-0123abcd"); },
          "Error|Cannot use the output name .tarvo-partial-0123abcd.webm: the program gives "
