@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "ui/app.h"
@@ -21,6 +22,27 @@ bool display_missing(int argc, char* argv[]) {
     return !platform_named && qEnvironmentVariableIsEmpty("DISPLAY") &&
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+// A display that is named but cannot be opened (no server there, no right to use it, a
+// Wayland session without Qt's plugin for it) ends in the same abort. Until the application
+// object stands, a fatal message from Qt is that; what Qt said before it is shown as ever.
+QtMessageHandler earlier_handler = nullptr;
+
+void until_display_opened(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        earlier_handler(type, context, text);
+        return;
+    }
+    const char* variable = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "QT_QPA_PLATFORM"
+                           : !qEnvironmentVariableIsEmpty("DISPLAY")       ? "DISPLAY"
+                                                                           : "WAYLAND_DISPLAY";
+    std::fprintf(stderr,
+                 "tarvo-studio: cannot open the display (%s=%s); start it from a desktop "
+                 "session\n",
+                 variable, qgetenv(variable).constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 #endif
 
 }  // namespace
@@ -36,7 +58,13 @@ int main(int argc, char* argv[]) {
     }
 #endif
     tarvo::FontPreload fonts;
+#ifndef _WIN32
+    earlier_handler = qInstallMessageHandler(until_display_opened);
+#endif
     QApplication application(argc, argv);
+#ifndef _WIN32
+    qInstallMessageHandler(earlier_handler);
+#endif
     // Lets a Wayland desktop match the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVO_APP_ID));
     fonts.wait();

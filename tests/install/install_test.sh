@@ -35,6 +35,17 @@ set -e
 [ "$status" = 1 ] || { echo "without a display: status $status, $message"; exit 1; }
 grep -q '^tarvo-studio: no display' <<<"$message" || { echo "without a display: $message"; exit 1; }
 
+# A display that is named but has no server (a stale DISPLAY over ssh) likewise.
+unused=1999
+while [ -e "/tmp/.X11-unix/X$unused" ]; do unused=$((unused + 1)); done
+set +e
+message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$unused "$program" 2>&1)
+status=$?
+set -e
+[ "$status" = 1 ] || { echo "with no server on :$unused: status $status, $message"; exit 1; }
+grep -q "^tarvo-studio: cannot open the display (DISPLAY=:$unused)" <<<"$message" ||
+  { echo "with no server on :$unused: $message"; exit 1; }
+
 # The program must come up on a real X display and still be running a few seconds later.
 log=$prefix/run.log
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
