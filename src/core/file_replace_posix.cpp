@@ -109,4 +109,10 @@ bool names_a_device(const std::filesystem::path&) { return false; }
 
 bool name_holds_refused_characters(const std::filesystem::path&) { return false; }
 
+bool same_file_on_disk(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    return !ec && same;
+}
+
 }  // namespace tarvo

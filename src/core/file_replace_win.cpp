@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,32 @@ bool name_holds_refused_characters(const std::filesystem::path& name) {
         }
     }
     return false;
+}
+
+namespace {
+
+// The volume and the file's number on it. GCC 12's std::filesystem::equivalent compares the
+// C runtime's st_dev first, which is the drive letter of the spelling (or the current drive),
+// not the volume, so one file under two spellings counted as two.
+std::optional<std::pair<DWORD, ULONGLONG>> file_identity(const std::filesystem::path& path) {
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = ::GetFileInformationByHandle(file, &info);
+    ::CloseHandle(file);
+    if (!read) return std::nullopt;
+    return std::pair{info.dwVolumeSerialNumber,
+                     (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+bool same_file_on_disk(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const auto first = file_identity(a);
+    const auto second = file_identity(b);
+    return first && second && *first == *second;
 }
 
 }  // namespace tarvo

@@ -86,10 +86,8 @@ TemporaryOutput::TemporaryOutput(fs::path final_path, const std::vector<fs::path
     remove_abandoned_files(folder, [&](std::string_view name) {
         if (!is_partial_file_name(name)) return false;
         const fs::path found = folder / path_from_utf8(std::string(name));
-        return std::none_of(keep.begin(), keep.end(), [&](const fs::path& clip) {
-            std::error_code ec;
-            return fs::equivalent(found, clip, ec);
-        });
+        return std::none_of(keep.begin(), keep.end(),
+                            [&](const fs::path& clip) { return same_file_on_disk(found, clip); });
     });
     std::error_code ec;
     // A short fixed shape, so that an output name near the system's length limit still

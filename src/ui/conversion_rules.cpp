@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/file_replace.h"
 #include "core/number_text.h"
 #include "core/path_text.h"
 #include "ui/constants.h"
@@ -78,8 +79,7 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
 bool names_same_file(const fs::path& input, const fs::path& output) {
     std::error_code ec;
     if (!fs::exists(output, ec) || ec) return false;
-    const bool same = fs::equivalent(input, output, ec);
-    return !ec && same;
+    return same_file_on_disk(input, output);
 }
 
 std::optional<std::int64_t> read_speed(std::string_view text) {

@@ -1,3 +1,7 @@
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +96,33 @@ TEST(SameFile, SeesThroughLinksAndSpellingsOnly) {
     EXPECT_FALSE(names_same_file(dir / "missing.mov", dir / "missing.webm"));
     EXPECT_FALSE(names_same_file(clip, fs::path(std::string(5000, 'p'))));
 }
+
+#ifdef _WIN32
+// The C runtime's idea of a file's device is the drive letter of its spelling, or the current
+// drive for a "\\?\" form: with the current folder on another drive, one file spelt both
+// ways counted as two, and the clip was converted over itself.
+TEST(NamesSameFile, OneFileSpeltInTheLongFormFromAnotherDriveIsStillItself) {
+    TempDir dir;
+    std::ofstream(dir / "clip.webm") << "x";
+    std::ofstream(dir / "other.webm") << "x";
+    const fs::path plain = fs::absolute(dir / "clip.webm");
+    const fs::path long_form = L"\\\\?\\" + plain.native();
+    const fs::path before = fs::current_path();
+    const DWORD drives = ::GetLogicalDrives();
+    for (wchar_t letter = L'Z'; letter >= L'C'; --letter) {
+        const std::wstring root = std::wstring(1, letter) + L":\\";
+        if ((drives & (1u << (letter - L'A'))) && root != plain.root_path().native()) {
+            std::error_code ec;
+            fs::current_path(root, ec);
+            if (!ec) break;
+        }
+    }
+    EXPECT_TRUE(names_same_file(plain, long_form));
+    EXPECT_TRUE(names_same_file(long_form, plain));
+    EXPECT_FALSE(names_same_file(plain, L"\\\\?\\" + fs::absolute(dir / "other.webm").native()));
+    fs::current_path(before);
+}
+#endif
 
 TEST(FreeOutputPath, SkipsEveryNameThatIsTakenInAnyWay) {
     TempDir dir;
