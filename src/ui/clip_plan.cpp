@@ -18,7 +18,10 @@ namespace {
 // system does not say.
 std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
     std::error_code ec;
-    const fs::space_info space = fs::space(folder, ec);
+    // With a separator after it: GCC 12's std::filesystem::space on Windows asks about what is
+    // left once the last name is taken off, the parent, which is another volume where the
+    // folder is a mounted volume, a junction or a link to another drive.
+    const fs::space_info space = fs::space(folder / "", ec);
     if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
     return space.available;
 }
