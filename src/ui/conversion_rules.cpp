@@ -30,7 +30,13 @@ bool names_something(const std::string& path) {
 }
 
 std::string path_field_text(const std::string& text) {
-    return names_something(text) ? text : trim(text);
+    const std::string trimmed = trim(text);
+    if (trimmed == text || !names_something(text)) return trimmed;
+    // Windows drops a last name's trailing blanks when it looks it up, so there the text as
+    // typed names the trimmed folder too, and its blank would break every path made in it.
+    const bool one_thing = names_something(trimmed) &&
+                           same_file_on_disk(path_from_utf8(text), path_from_utf8(trimmed));
+    return one_thing ? trimmed : text;
 }
 
 const ResolutionChoice* find_resolution(std::string_view label) {

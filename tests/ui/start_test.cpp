@@ -296,6 +296,17 @@ TEST_F(StartTest, NamesThatEndInABlankAreTakenAsTheyStand) {
 #endif
 }
 
+// Windows finds "Alerts" under "Alerts " as well, but not "Alerts \\output.webm": the blank
+// goes, as the Parts trim the field, wherever the two are one folder.
+TEST_F(StartTest, AFolderTypedWithABlankAfterItIsTheFolderWithoutIt) {
+    const fs::path folder = dir_ / "Alerts";
+    fs::create_directories(folder);
+    app->folder_var->setText(q(folder) + " ");
+    start_and_finish();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" / ").toStdString();
+    EXPECT_EQ(starting_line(), "Starting: " + q(clip_) + " -> " + q(folder / "output.webm"));
+}
+
 TEST_F(StartTest, DefaultFormWritesTheComputedBitrateAndLogsTheSettings) {
     app->folder_var->setText(q(dir_ / "out"));
     app->_start();
