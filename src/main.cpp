@@ -11,35 +11,47 @@
 namespace {
 
 #ifndef _WIN32
+// The platform named on the command line ("-platform xcb"), as Qt reads it; nothing without.
+const char* platform_argument(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform") return i + 1 < argc ? argv[i + 1] : "";
+    }
+    return nullptr;
+}
+
 // Without a display Qt aborts with a core dump and "Reinstalling the application may fix this
 // problem"; the program says what is wrong instead.
 bool display_missing(int argc, char* argv[]) {
-    bool platform_named = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    for (int i = 1; i < argc && !platform_named; ++i) {
-        const std::string_view arg = argv[i];
-        platform_named = arg == "-platform" || arg == "--platform";
-    }
-    return !platform_named && qEnvironmentVariableIsEmpty("DISPLAY") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return platform_argument(argc, argv) == nullptr &&
+           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+           qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // A display that is named but cannot be opened (no server there, no right to use it, a
 // Wayland session without Qt's plugin for it) ends in the same abort. Until the application
 // object stands, a fatal message from Qt is that; what Qt said before it is shown as ever.
 QtMessageHandler earlier_handler = nullptr;
+const char* named_platform = nullptr;
 
 void until_display_opened(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         earlier_handler(type, context, text);
         return;
     }
-    const char* variable = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "QT_QPA_PLATFORM"
-                           : !qEnvironmentVariableIsEmpty("DISPLAY")       ? "DISPLAY"
-                                                                           : "WAYLAND_DISPLAY";
+    // What was tried, in the order Qt takes it.
+    QByteArray tried;
+    if (named_platform) {
+        tried = QByteArray("-platform ") + named_platform;
+    } else {
+        const char* variable = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "QT_QPA_PLATFORM"
+                               : !qEnvironmentVariableIsEmpty("DISPLAY")       ? "DISPLAY"
+                                                                               : "WAYLAND_DISPLAY";
+        tried = QByteArray(variable) + '=' + qgetenv(variable);
+    }
     std::fprintf(stderr,
-                 "tarvo-studio: cannot open the display (%s=%s); start it from a desktop "
-                 "session\n",
-                 variable, qgetenv(variable).constData());
+                 "tarvo-studio: cannot open the display (%s); start it from a desktop session\n",
+                 tried.constData());
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -59,6 +71,7 @@ int main(int argc, char* argv[]) {
 #endif
     tarvo::FontPreload fonts;
 #ifndef _WIN32
+    named_platform = platform_argument(argc, argv);
     earlier_handler = qInstallMessageHandler(until_display_opened);
 #endif
     QApplication application(argc, argv);

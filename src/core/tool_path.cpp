@@ -37,21 +37,11 @@ bool holds_frame_number_pattern(std::string_view path) {
     return found;
 }
 
-// Endings the picture reader claims by name in ffmpeg 5.1 (later versions add more, never
-// fewer). The option is refused by any other reader, so the list is the reader's own: 4.1
-// lacks a few of these endings, each of them together with the decoder it names, so such a
-// file is unreadable there whatever it is told.
 bool ends_as_a_picture(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return false;
     const std::string_view ending = path.substr(dot + 1);
-    for (const char* known :
-         {"png", "mng",  "jpg",  "jpeg", "jps",  "mpo",   "ljpg", "jls",    "bmp", "tif",  "tiff",
-          "tga", "dpx",  "exr",  "webp", "ppm",  "pnm",   "pgm",  "pgmyuv", "pbm", "pam",  "sgi",
-          "j2k", "jp2",  "jpc",  "j2c",  "pcx",  "xwd",   "xbm",  "xpm",    "svg", "sun",  "ras",
-          "rs",  "im1",  "pix",  "ptx",  "pic",  "y",     "qoi",  "dds",    "pfm", "phm",  "cri",
-          "pcd", "dng",  "im8",  "im24", "im32", "xface", "pns",  "vbn",    "jxl", "svgz", "sunras",
-          "img", "ximg", "timg", "pict", "pct",  "raw"}) {
+    for (const std::string_view known : picture_reader_endings()) {
         if (equals_ignoring_case(ending, known)) return true;
     }
     return false;
@@ -80,6 +70,22 @@ bool is_animated_png(std::string_view path) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> picture_reader_endings() {
+    // ffmpeg 5.1's (later versions add more, never fewer). 4.1 lacks a few of them, each
+    // together with the decoder it names, so such a file is unreadable there whatever it is
+    // told.
+    static constexpr auto endings = std::to_array<std::string_view>(
+        {"png",      "mng",     "jpg",  "jpeg", "jps",   "mpo",  "ljpg", "jls",   "bmp",
+         "tif",      "tiff",    "tga",  "dpx",  "exr",   "webp", "ppm",  "pnm",   "pgm",
+         "pgmyuv",   "pbm",     "pam",  "sgi",  "j2k",   "jp2",  "jpc",  "j2c",   "pcx",
+         "xwd",      "xbm",     "xpm",  "svg",  "sun",   "ras",  "rs",   "im1",   "pix",
+         "ptx",      "pic",     "y",    "qoi",  "dds",   "pfm",  "phm",  "cri",   "pcd",
+         "dng",      "im8",     "im24", "im32", "xface", "pns",  "vbn",  "jxl",   "svgz",
+         "sunras",   "img",     "ximg", "timg", "pict",  "pct",  "raw",  "yuv10", "mpg1-img",
+         "mpg2-img", "mpg4-img"});
+    return endings;
+}
 
 std::string tool_safe_path(const std::string& path) {
     if (path.empty()) return path;

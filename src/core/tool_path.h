@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ std::string tool_safe_path(const std::string& path);
 // which that reader would take for its first frame, "-f apng"); no other reader takes that
 // option, so every other path gets nothing.
 std::vector<std::string> input_options_for(std::string_view path);
+
+// The endings ffmpeg's picture reader claims by name, in any case: the only names that reader
+// takes, and so the only ones that may be given its option.
+std::span<const std::string_view> picture_reader_endings();
 
 // The arguments that hand a tool the input `tool_path` (as tool_safe_path gives it): those
 // options, then the path for ffprobe, or "-i" and the path for ffmpeg.

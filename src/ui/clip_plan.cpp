@@ -38,8 +38,8 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     }
     // Otherwise found only at the rename after the whole encode.
     if (name_holds_refused_characters(output.filename())) {
-        error =
-            "Cannot write " + utf8_of(output) + ": a file name cannot hold any of < > : \" | ? *";
+        error = "Cannot write " + utf8_of(output) +
+                ": a file name cannot hold any of < > : \" | ? * or a control character";
         return nullptr;
     }
     // The next conversion into the folder would take such a file for one left behind.

@@ -70,13 +70,13 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
         const std::string suffix = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
         fs::path candidate = folder / path_from_utf8(stem + suffix + ".webm");
         std::error_code ec;
+        if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;
         // Anything there, even a dangling link, is taken.
         const fs::file_status status = fs::symlink_status(candidate, ec);
         // A name that cannot be looked at (too long for the folder, or in a folder that cannot
         // be searched) is no taken one: the output's own check says why it cannot be written.
         if (ec && ec != std::errc::no_such_file_or_directory) return candidate;
         if (fs::exists(status)) continue;
-        if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;
         return candidate;
     }
     return std::nullopt;

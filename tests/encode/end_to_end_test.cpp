@@ -137,16 +137,15 @@ TEST(PictureEndings, EveryNameOfASeriesIsReadAsTheFileItself) {
 #endif
     test::TempDir dir;
     const fs::path clip = test::make_clip(dir / "clip.mkv", "testsrc2=s=32x24:r=5:d=0.4", {});
-    for (const char* ending :
-         {"png",  "mng", "jpg",  "jpeg", "jps",    "mpo",  "ljpg", "jls",  "bmp",    "tif",
-          "tiff", "tga", "dpx",  "exr",  "webp",   "ppm",  "pnm",  "pgm",  "pgmyuv", "pbm",
-          "pam",  "sgi", "j2k",  "jp2",  "jpc",    "j2c",  "pcx",  "xwd",  "xbm",    "xpm",
-          "svg",  "sun", "ras",  "rs",   "im1",    "pix",  "ptx",  "pic",  "y",      "qoi",
-          "dds",  "pfm", "phm",  "cri",  "pcd",    "dng",  "im8",  "im24", "im32",   "xface",
-          "pns",  "vbn", "jxl",  "svgz", "sunras", "img",  "ximg", "timg", "pict",   "pct",
-          "raw",  "PNG", "gif",  "psd",  "fits",   "hdr",  "avif", "jpx",  "apng",   "ico",
-          "wbmp", "pgx", "heic", "mkv",  "mov",    "webm", "mp4"}) {
-        const fs::path named = dir / (std::string("series%d.") + ending);
+    std::vector<std::string> endings(picture_reader_endings().begin(),
+                                     picture_reader_endings().end());
+    // Names the picture reader does not claim, which must not be given its option.
+    for (const char* other : {"PNG", "gif", "psd", "fits", "hdr", "avif", "jpx", "apng", "ico",
+                              "wbmp", "pgx", "heic", "mkv", "mov", "webm", "mp4"}) {
+        endings.emplace_back(other);
+    }
+    for (const std::string& ending : endings) {
+        const fs::path named = dir / ("series%d." + ending);
         fs::copy_file(clip, named, fs::copy_options::overwrite_existing);
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin"};
         for (std::string& arg : ffmpeg_input(utf8_of(named))) argv.push_back(std::move(arg));

@@ -45,6 +45,13 @@ set -e
 [ "$status" = 1 ] || { echo "with no server on :$unused: status $status, $message"; exit 1; }
 grep -q "^tarvo-studio: cannot open the display (DISPLAY=:$unused)" <<<"$message" ||
   { echo "with no server on :$unused: $message"; exit 1; }
+set +e
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -platform nosuch 2>&1)
+status=$?
+set -e
+[ "$status" = 1 ] || { echo "with -platform nosuch: status $status, $message"; exit 1; }
+grep -q "^tarvo-studio: cannot open the display (-platform nosuch)" <<<"$message" ||
+  { echo "with -platform nosuch: $message"; exit 1; }
 
 # The program must come up on a real X display and still be running a few seconds later.
 log=$prefix/run.log

@@ -109,14 +109,16 @@ TEST(NamesSameFile, OneFileSpeltInTheLongFormFromAnotherDriveIsStillItself) {
     const fs::path long_form = L"\\\\?\\" + plain.native();
     const fs::path before = fs::current_path();
     const DWORD drives = ::GetLogicalDrives();
-    for (wchar_t letter = L'Z'; letter >= L'C'; --letter) {
+    bool moved = false;
+    for (wchar_t letter = L'Z'; letter >= L'C' && !moved; --letter) {
         const std::wstring root = std::wstring(1, letter) + L":\\";
         if ((drives & (1u << (letter - L'A'))) && root != plain.root_path().native()) {
             std::error_code ec;
             fs::current_path(root, ec);
-            if (!ec) break;
+            moved = !ec;
         }
     }
+    if (!moved) GTEST_SKIP() << "no other drive to start from";
     EXPECT_TRUE(names_same_file(plain, long_form));
     EXPECT_TRUE(names_same_file(long_form, plain));
     EXPECT_FALSE(names_same_file(plain, L"\\\\?\\" + fs::absolute(dir / "other.webm").native()));

@@ -162,7 +162,7 @@ TEST_F(StartTest, EachFailingCheckShowsItsOwnBoxAndOnlyTheFirst) {
         {"output name with a character Windows refuses",
          [](App& a) { a.output_var->setText("alert?"); },
          "Error|Cannot write " + q(dir_ / "out" / "alert?.webm") +
-             ": a file name cannot hold any of < > : \" | ? *"},
+             ": a file name cannot hold any of < > : \" | ? * or a control character"},
 #endif
         {"output named as a partial file",
          [](App& a) { a.output_var->setText(".tarvo-partial-0123abcd"); },
@@ -297,7 +297,7 @@ TEST_F(StartTest, NamesThatEndInABlankAreTakenAsTheyStand) {
 }
 
 // Windows finds "Alerts" under "Alerts " as well, but not "Alerts \\output.webm": the blank
-// goes, as the Parts trim the field, wherever the two are one folder.
+// goes, as the field is trimmed, wherever the two are one folder.
 TEST_F(StartTest, AFolderTypedWithABlankAfterItIsTheFolderWithoutIt) {
     const fs::path folder = dir_ / "Alerts";
     fs::create_directories(folder);
