@@ -82,9 +82,10 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
     return std::nullopt;
 }
 
+// Asked of the files themselves, without first looking whether the output is there: the
+// Windows C runtime takes a "?" for a wildcard and reports a path holding one (the "\\?\"
+// form) as missing.
 bool names_same_file(const fs::path& input, const fs::path& output) {
-    std::error_code ec;
-    if (!fs::exists(output, ec) || ec) return false;
     return same_file_on_disk(input, output);
 }
 
