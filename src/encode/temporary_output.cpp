@@ -55,6 +55,19 @@ bool replace_allowing_a_moment(const fs::path& from, const fs::path& to, std::er
     }
 }
 
+// Whether the folder of `path` takes that name, tried where nothing has it yet by making the
+// file and removing it again (the folder takes a file, as the partial one shows, so a refusal
+// is the name's).
+bool takes_the_name(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) return true;
+    FileHold probe;
+    if (!create_new_file(path, probe, ec)) return ec == std::errc::file_exists;
+    probe.release();
+    fs::remove(path, ec);
+    return true;
+}
+
 }  // namespace
 
 bool is_partial_file_name(std::string_view name) {
@@ -96,6 +109,10 @@ TemporaryOutput::TemporaryOutput(fs::path final_path, const std::vector<fs::path
         fs::path candidate = folder / partial_name(random_bits());
         if (create_new_file(candidate, hold_, ec)) {
             path_ = std::move(candidate);
+            if (!takes_the_name(final_path_)) {
+                discard();
+                throw OutputNameRefused();
+            }
             return;
         }
         if (ec != std::errc::file_exists) break;

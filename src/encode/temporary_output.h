@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,13 @@
 namespace tarvo {
 
 class FFmpegJob;
+
+// Thrown where the output folder's file system refuses the output's name itself (":" or "?"
+// on FAT and exFAT), which would otherwise be found only at the rename after every pass.
+struct OutputNameRefused : std::runtime_error {
+    OutputNameRefused()
+        : std::runtime_error("the file system of its folder does not take that name") {}
+};
 
 // The file a conversion writes into while it runs: a fresh name in the output's own folder,
 // ending in ".webm" so that ffmpeg picks the same muxer. Only a finished file takes the

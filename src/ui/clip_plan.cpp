@@ -22,7 +22,11 @@ std::optional<std::uintmax_t> free_bytes(const fs::path& folder) {
     // left once the last name is taken off, the parent, which is another volume where the
     // folder is a mounted volume, a junction or a link to another drive.
     const fs::space_info space = fs::space(folder / "", ec);
-    if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    // A capacity of nothing is a file system that keeps its figures to itself (FUSE ones
+    // without statfs), not a full one.
+    if (ec || space.available == static_cast<std::uintmax_t>(-1) || space.capacity == 0) {
+        return std::nullopt;
+    }
     return space.available;
 }
 
@@ -55,6 +59,9 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     try {
         waiting.push_back(path_from_utf8(input));
         temporary = std::make_shared<TemporaryOutput>(output, waiting);
+    } catch (const OutputNameRefused& e) {
+        error = "Cannot write " + utf8_of(output) + ": " + e.what();
+        return nullptr;
     } catch (const std::system_error& e) {
         const bool name =
             e.code() == std::errc::filename_too_long || e.code() == std::errc::is_a_directory;
