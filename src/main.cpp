@@ -22,9 +22,8 @@ const char* platform_argument(int argc, char* argv[]) {
 
 // Without a display Qt aborts with a core dump and "Reinstalling the application may fix this
 // problem"; the program says what is wrong instead.
-bool display_missing(int argc, char* argv[]) {
-    return platform_argument(argc, argv) == nullptr &&
-           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+bool display_missing(const char* platform) {
+    return platform == nullptr && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -61,7 +60,8 @@ void until_display_opened(QtMsgType type, const QMessageLogContext& context, con
 
 int main(int argc, char* argv[]) {
 #ifndef _WIN32
-    if (display_missing(argc, argv)) {
+    named_platform = platform_argument(argc, argv);
+    if (display_missing(named_platform)) {
         std::fputs(
             "tarvo-studio: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
             "start it from a desktop session\n",
@@ -71,7 +71,6 @@ int main(int argc, char* argv[]) {
 #endif
     tarvo::FontPreload fonts;
 #ifndef _WIN32
-    named_platform = platform_argument(argc, argv);
     earlier_handler = qInstallMessageHandler(until_display_opened);
 #endif
     QApplication application(argc, argv);

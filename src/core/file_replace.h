@@ -29,8 +29,9 @@ bool names_a_device(const std::filesystem::path& name);
 bool name_holds_refused_characters(const std::filesystem::path& name);
 
 // Whether `a` and `b` are one file on the disk, however each is spelt (on Windows also under
-// another drive letter, in the "\\?\" form, or as a share and the drive mapped to it); false
-// when either cannot be looked at.
+// another drive letter, in the "\\?\" form, or as a share and the drive mapped to it; on
+// POSIX also under another letter case where the file system folds case); false when either
+// cannot be looked at.
 bool same_file_on_disk(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace tarvo

@@ -10,6 +10,7 @@
 
 #include "core/file_hold.h"
 #include "core/file_replace.h"
+#include "core/number_text.h"
 
 namespace tarvo {
 
@@ -109,10 +110,43 @@ bool names_a_device(const std::filesystem::path&) { return false; }
 
 bool name_holds_refused_characters(const std::filesystem::path&) { return false; }
 
+namespace {
+
+std::filesystem::path folder_part(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A file system that folds letter case but numbers each spelling apart (exFAT and FAT through
+// FUSE) finds "CLIP.WEBM" under "clip.webm" as another file. Two names of one folder that
+// differ only by case, both found, are one file there unless each is an entry of its own.
+bool one_file_under_folded_case(const std::filesystem::path& a, const std::filesystem::path& b) {
+    namespace fs = std::filesystem;
+    const std::string a_name = a.filename().native();
+    const std::string b_name = b.filename().native();
+    std::error_code ec;
+    if (a_name == b_name || !equals_ignoring_case(a_name, b_name) || !fs::exists(a, ec) ||
+        !fs::exists(b, ec)) {
+        return false;
+    }
+    const bool same_folder = fs::equivalent(folder_part(a), folder_part(b), ec);
+    if (ec || !same_folder) return false;
+    bool a_listed = false;
+    bool b_listed = false;
+    fs::directory_iterator entries(folder_part(a), ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const std::string name = entries->path().filename().native();
+        a_listed = a_listed || name == a_name;
+        b_listed = b_listed || name == b_name;
+    }
+    return !ec && !(a_listed && b_listed);
+}
+
+}  // namespace
+
 bool same_file_on_disk(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     const bool same = std::filesystem::equivalent(a, b, ec);
-    return !ec && same;
+    return (!ec && same) || one_file_under_folded_case(a, b);
 }
 
 }  // namespace tarvo

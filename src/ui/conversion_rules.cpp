@@ -86,21 +86,7 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
 // Windows C runtime takes a "?" for a wildcard and reports a path holding one (the "\\?\"
 // form) as missing.
 bool names_same_file(const fs::path& input, const fs::path& output) {
-    if (same_file_on_disk(input, output)) return true;
-    // A file system that folds letter case but numbers each spelling apart (exFAT and FAT
-    // through FUSE) finds the clip "CLIP.WEBM" under "clip.webm" as another file. Where the
-    // output's own spelling is none of its folder's entries, it is the clip's.
-    std::error_code ec;
-    if (!fs::exists(output, ec) ||
-        !equals_ignoring_case(utf8_of(input.filename()), utf8_of(output.filename())) ||
-        !same_file_on_disk(folder_of(input), folder_of(output))) {
-        return false;
-    }
-    fs::directory_iterator entries(folder_of(output), ec);
-    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-        if (entries->path().filename() == output.filename()) return false;
-    }
-    return !ec;
+    return same_file_on_disk(input, output);
 }
 
 std::optional<std::int64_t> read_speed(std::string_view text) {
