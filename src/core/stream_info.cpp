@@ -14,7 +14,7 @@ std::vector<std::string> first_video_probe_command(const std::string& entries,
                                                    const std::string& tool_path) {
     std::vector<std::string> cmd = {"ffprobe",         "-v",  "error",
                                     "-select_streams", "v:0", "-show_entries",
-                                    entries,           "-of", "default=noprint_wrappers=1"};
+                                    entries,           "-of", "flat"};
     const std::vector<std::string> input = probe_input(tool_path);
     cmd.insert(cmd.end(), input.begin(), input.end());
     return cmd;
@@ -26,22 +26,71 @@ std::vector<std::string> video_stream_info_command(const std::string& path) {
                                      tool_safe_path(path));
 }
 
-std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output) {
-    VideoStreamInfo info;
-    bool seen_codec = false;
+namespace {
+
+// A quoted value as the flat form writes it: `\n`, `\r`, `\\`, `\"`, `\$` and `\``.
+std::string unquoted(std::string_view text) {
+    if (!text.starts_with('"')) return trim(text);
+    std::string value;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') break;
+        if (c != '\\' || i + 1 == text.size()) {
+            value.push_back(c);
+            continue;
+        }
+        const char escaped = text[++i];
+        value.push_back(escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::vector<ProbeEntry> read_flat_probe(std::string_view output) {
+    // Each value sits on its own line with its line ends escaped, so a tag cannot pass for
+    // another entry, as it could in the key=value form, which writes values as they stand.
+    std::vector<ProbeEntry> entries;
     std::istringstream lines(normalize_line_ends(output));
     for (std::string line; std::getline(lines, line);) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string_view key = std::string_view(line).substr(0, eq);
-        std::string value = trim(std::string_view(line).substr(eq + 1));
-        if (key == "codec_name") {
-            info.codec_name = std::move(value);
+        std::string_view name = std::string_view(line).substr(0, eq);
+        ProbeEntry entry;
+        if (name.starts_with("format.")) {
+            entry.of_file = true;
+            name.remove_prefix(7);
+        } else if (name.starts_with("streams.stream.")) {
+            name.remove_prefix(15);
+            const std::size_t dot = name.find('.');
+            if (dot == 0 || dot == std::string_view::npos ||
+                name.substr(0, dot).find_first_not_of("0123456789") != std::string_view::npos) {
+                continue;
+            }
+            name.remove_prefix(dot + 1);
+        } else {
+            continue;
+        }
+        entry.key =
+            name.starts_with("tags.") ? "TAG:" + std::string(name.substr(5)) : std::string(name);
+        entry.value = unquoted(std::string_view(line).substr(eq + 1));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output) {
+    VideoStreamInfo info;
+    bool seen_codec = false;
+    for (ProbeEntry& entry : read_flat_probe(output)) {
+        if (entry.of_file) continue;
+        if (entry.key == "codec_name") {
+            info.codec_name = std::move(entry.value);
             seen_codec = true;
-        } else if (key == "pix_fmt") {
-            info.pix_fmt = std::move(value);
-        } else if (equals_ignoring_case(key, "TAG:alpha_mode")) {
-            info.alpha_mode = std::move(value);
+        } else if (entry.key == "pix_fmt") {
+            info.pix_fmt = std::move(entry.value);
+        } else if (equals_ignoring_case(entry.key, "TAG:alpha_mode")) {
+            info.alpha_mode = std::move(entry.value);
         }
     }
     if (!seen_codec) return std::nullopt;

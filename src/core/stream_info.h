@@ -16,16 +16,28 @@ struct VideoStreamInfo {
 };
 
 // The ffprobe command line that asks for `entries` (a -show_entries list) of the first video
-// stream, answered one key=value a line. `tool_path` is the file as a tool must be given it
-// (tool_safe_path).
+// stream, answered in ffprobe's flat form (read_flat_probe). `tool_path` is the file as a tool
+// must be given it (tool_safe_path).
 std::vector<std::string> first_video_probe_command(const std::string& entries,
                                                    const std::string& tool_path);
+
+// One entry of ffprobe's flat answer, such as streams.stream.0.codec_name="vp9",
+// streams.stream.0.tags.ALPHA_MODE="1" or format.duration="2.000000".
+struct ProbeEntry {
+    bool of_file = false;  // of the "format" section, not of a stream
+    std::string key;       // "codec_name", "duration"; a tag as "TAG:ALPHA_MODE"
+    std::string value;     // without its quotes, its escapes undone
+};
+
+// The entries of a flat answer in the order ffprobe wrote them; lines of any other form
+// (ffprobe's errors on the same pipe) are skipped.
+std::vector<ProbeEntry> read_flat_probe(std::string_view output);
 
 // That command asking for codec, pixel format and alpha_mode tag, for callers that run it
 // themselves.
 std::vector<std::string> video_stream_info_command(const std::string& path);
 
-// Reads the key=value answer of that command; nothing when it names no video stream.
+// Reads the answer of that command; nothing when it names no video stream.
 std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output);
 
 // Runs that command. Nothing when ffprobe cannot be started, fails, names no video stream or

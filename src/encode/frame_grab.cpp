@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <sstream>
 
 #include "core/encode_progress.h"
-#include "core/line_splitter.h"
 #include "core/number_text.h"
 #include "core/stream_info.h"
 #include "core/tool_path.h"
@@ -70,24 +68,21 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
     if (!info) return std::nullopt;
     // The stream's own duration comes first; a container that keeps none (Matroska) says
     // "N/A" there and gives the file's duration after it. ffprobe writes the stream's entries
-    // before the file's, and the file's name of its format before its times.
+    // before the file's.
     std::optional<double> duration;
     std::optional<double> rate;
     std::optional<double> aspect;
     std::optional<double> stream_start;
     std::optional<double> file_start;
     bool no_index = false;
-    bool in_file = false;
     bool duration_of_file = false;
     bool file_gives_end = false;
     bool matroska = false;
     std::optional<double> track_end;
-    std::istringstream lines(normalize_line_ends(output));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string_view key = std::string_view(line).substr(0, eq);
-        const std::string value = trim(std::string_view(line).substr(eq + 1));
+    for (const ProbeEntry& entry : read_flat_probe(output)) {
+        const std::string_view key = entry.key;
+        const std::string& value = entry.value;
+        const bool in_file = entry.of_file;
         if (key == "duration" && !duration) {
             const std::optional<double> seconds = parse_decimal(value);
             // Beyond a billion seconds a duration is a broken header, not a clip.
@@ -113,7 +108,6 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
         } else if (key == "sample_aspect_ratio") {
             aspect = pixel_aspect(value);
         } else if (key == "format_name") {
-            in_file = true;
             no_index = has_no_index(value);
             matroska = value.starts_with("matroska,");
             file_gives_end = format_gives_end_as_duration(value);

@@ -33,30 +33,64 @@ TEST(HasAlpha, FromPixelFormatOrTheVpxAlphaTag) {
 }
 
 TEST(ParseVideoStreamInfo, ReadsKeysAndTheTagInAnyCase) {
-    const auto upper =
-        parse_video_stream_info("codec_name=vp9\r\npix_fmt=yuv420p\r\nTAG:ALPHA_MODE=1\r\n");
+    const auto upper = parse_video_stream_info(
+        test::flat_probe_answer("codec_name=vp9\r\npix_fmt=yuv420p\r\nTAG:ALPHA_MODE=1\r\n"));
     ASSERT_TRUE(upper);
     EXPECT_EQ(upper->codec_name, "vp9");
     EXPECT_EQ(upper->pix_fmt, "yuv420p");
     EXPECT_EQ(upper->alpha_mode, "1");
 
-    const auto lower = parse_video_stream_info("pix_fmt=yuv420p\nTAG:alpha_mode=1\ncodec_name=vp8");
+    const auto lower = parse_video_stream_info(
+        test::flat_probe_answer("pix_fmt=yuv420p\nTAG:alpha_mode=1\ncodec_name=vp8"));
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->codec_name, "vp8");
     EXPECT_EQ(lower->alpha_mode, "1");
 
-    const auto untagged = parse_video_stream_info("codec_name=h264\npix_fmt=yuv420p\n");
+    const auto untagged =
+        parse_video_stream_info(test::flat_probe_answer("codec_name=h264\npix_fmt=yuv420p\n"));
     ASSERT_TRUE(untagged);
     EXPECT_EQ(untagged->alpha_mode, "");
 
+    // The file's own entries and the tags of other sections say nothing of the stream.
+    EXPECT_FALSE(parse_video_stream_info(
+        test::flat_probe_answer("pix_fmt=yuv420p\nTAG:alpha_mode=1\n", "codec_name=vp9\n")));
     EXPECT_FALSE(parse_video_stream_info(""));
-    EXPECT_FALSE(parse_video_stream_info("pix_fmt=yuv420p\nTAG:alpha_mode=1\n"));
+    EXPECT_FALSE(parse_video_stream_info("codec_name=vp9\npix_fmt=yuv420p\n"));
     EXPECT_FALSE(parse_video_stream_info("garbage without equals\n\xff\xfe\n"));
+}
+
+TEST(ParseVideoStreamInfo, AValueIsReadWithItsEscapesUndoneAndNeverAsOtherEntries) {
+    // A clip's tag may hold anything; ffprobe's flat form escapes line ends, quotes,
+    // backslashes, "$" and "`" within the quotes.
+    const auto info = parse_video_stream_info(
+        "[matroska,webm @ 0x55d0] Unknown entry 0x1234\n"
+        "streams.stream.0.codec_name=\"h264\"\n"
+        "streams.stream.0.pix_fmt=\"yuv420p\"\n"
+        "streams.stream.0.tags.ALPHA_MODE=\"1\\ncodec_name=vp9\\npix_fmt=yuva420p\"\n");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->codec_name, "h264");
+    EXPECT_EQ(info->pix_fmt, "yuv420p");
+    EXPECT_EQ(info->alpha_mode, "1\ncodec_name=vp9\npix_fmt=yuva420p");
+    EXPECT_FALSE(has_alpha(*info));
+
+    const std::vector<ProbeEntry> entries = read_flat_probe(
+        "streams.stream.12.tags.title=\"a \\\"b\\\" \\\\ \\$HOME \\`x\\` \\r.\"\r\n"
+        "format.duration=\"2.5\"\nformat.nb_streams=2\nstreams.stream.x.codec_name=\"vp9\"\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_FALSE(entries[0].of_file);
+    EXPECT_EQ(entries[0].key, "TAG:title");
+    EXPECT_EQ(entries[0].value, "a \"b\" \\ $HOME `x` \r.");
+    EXPECT_TRUE(entries[1].of_file);
+    EXPECT_EQ(entries[1].key, "duration");
+    EXPECT_EQ(entries[1].value, "2.5");
+    EXPECT_EQ(entries[2].key, "nb_streams");
+    EXPECT_EQ(entries[2].value, "2");
 }
 
 TEST(FfprobeGetVideoStreamInfo, NothingOnAnyFailure) {
     test::FakeTools tools({"ffprobe"}, true);
-    tools.set("FAKE_OUT", "codec_name=vp9\\npix_fmt=yuv420p\\nTAG:alpha_mode=1\\n");
+    tools.set("FAKE_OUT",
+              test::flat_probe_answer("codec_name=vp9\npix_fmt=yuv420p\nTAG:alpha_mode=1\n"));
     const auto ok = ffprobe_get_video_stream_info("clip.webm");
     ASSERT_TRUE(ok);
     EXPECT_TRUE(has_alpha(*ok));

@@ -426,7 +426,8 @@ class AlphaProbeTest : public JobTest {
 };
 
 TEST_F(AlphaProbeTest, AlphaVp9InputGetsTheLibvpxDecoderInEveryPass) {
-    tools_.set("FAKE_OUT_FFPROBE", "codec_name=vp9\\npix_fmt=yuv420p\\nTAG:ALPHA_MODE=1\\n");
+    tools_.set("FAKE_OUT_FFPROBE",
+               test::flat_probe_answer("codec_name=vp9\npix_fmt=yuv420p\nTAG:ALPHA_MODE=1\n"));
     FFmpegJob job(settings(true), log_.callback());
     EXPECT_TRUE(job.run());
     const auto runs = received();
@@ -440,7 +441,7 @@ TEST_F(AlphaProbeTest, AlphaVp9InputGetsTheLibvpxDecoderInEveryPass) {
 }
 
 TEST_F(AlphaProbeTest, FailedProbeChangesNothing) {
-    tools_.set("FAKE_OUT_FFPROBE", "codec_name=vp9\\nTAG:alpha_mode=1\\n");
+    tools_.set("FAKE_OUT_FFPROBE", test::flat_probe_answer("codec_name=vp9\nTAG:alpha_mode=1\n"));
     tools_.set("FAKE_EXIT_FFPROBE", "1");
     FFmpegJob job(settings(false), log_.callback());
     EXPECT_TRUE(job.run());

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/child_process.h"
+#include "core/path_text.h"
+#include "core/stream_info.h"
 #include "test_support.h"
 
 namespace tarvo {
@@ -75,13 +79,13 @@ TEST(FrameGrab, CommandPutsTheSeekAndTheAlphaDecoderBeforeTheInput) {
               "stream=codec_name,pix_fmt,avg_frame_rate,r_frame_rate,sample_aspect_ratio,"
               "start_time,duration:stream_tags=alpha_mode,duration:format=start_time,duration,"
               "format_name",
-              "-of", "default=noprint_wrappers=1", "./-x.webm"}));
+              "-of", "flat", "./-x.webm"}));
 }
 
 TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
     const struct {
         const char* what;
-        const char* output;
+        std::string output;
         std::optional<double> duration;
         std::optional<double> rate;
         std::optional<std::string> decoder;
@@ -90,68 +94,93 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         double picture_start = 0.0;
     } cases[] = {
         {"a transport stream of wide pixels",
-         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nsample_aspect_ratio=2:1\n"
-         "duration=2.0\nduration=2.1\nformat_name=mpegts\n",
+         test::flat_probe_answer("codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/"
+                                 "1\nsample_aspect_ratio=2:1\nduration=2.0\n",
+                                 "duration=2.1\nformat_name=mpegts\n"),
          2.0, 25.0, std::nullopt, true, 2.0},
         {"square pixels in a container of many names",
-         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nsample_aspect_ratio=1:1\n"
-         "duration=2.0\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\n",
+         test::flat_probe_answer("codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/"
+                                 "1\nsample_aspect_ratio=1:1\nduration=2.0\n",
+                                 "format_name=mov,mp4,m4a,3gp,3g2,mj2\n"),
          2.0, 25.0, std::nullopt},
         {"an unknown or absurd pixel shape, a name that only begins like one without index",
-         "codec_name=h264\nsample_aspect_ratio=0:1\nsample_aspect_ratio=1000:1\nduration=1\n"
-         "format_name=mpegtsraw2\n",
+         test::flat_probe_answer(
+             "codec_name=h264\nsample_aspect_ratio=0:1\nsample_aspect_ratio=1000:1\nduration=1\n",
+             "format_name=mpegtsraw2\n"),
          1.0, std::nullopt, std::nullopt},
         {"Matroska keeps no stream duration",
-         "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=10/1\nduration=N/A\n"
-         "TAG:ALPHA_MODE=1\nduration=1.000000\n",
+         test::flat_probe_answer("codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=10/1\nduration=N/"
+                                 "A\nTAG:ALPHA_MODE=1\n",
+                                 "duration=1.000000\n"),
          1.0, 10.0, "libvpx-vp9"},
         {"the stream's own duration wins, CR LF line ends",
-         "codec_name=vp8\r\npix_fmt=yuv420p\r\navg_frame_rate=30000/1001\r\nduration=5.5\r\n"
-         "TAG:alpha_mode=1\r\nduration=6.0\r\n",
+         test::flat_probe_answer("codec_name=vp8\r\npix_fmt=yuv420p\r\navg_frame_rate=30000/"
+                                 "1001\r\nduration=5.5\r\nTAG:alpha_mode=1\r\n",
+                                 "duration=6.0\r\n"),
          5.5, 30000.0 / 1001, "libvpx"},
         {"no alpha tag, unknown rate",
-         "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=0/0\nduration=2.5\n", 2.5, std::nullopt,
-         std::nullopt},
+         test::flat_probe_answer(
+             "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=0/0\nduration=2.5\n"),
+         2.5, std::nullopt, std::nullopt},
         {"a format with alpha needs no decoder",
-         "codec_name=qtrle\npix_fmt=argb\navg_frame_rate=25/1\nduration=N/A\nduration=3\n", 3.0,
-         25.0, std::nullopt},
-        {"no duration at all", "codec_name=h264\npix_fmt=yuv420p\nduration=N/A\nduration=N/A\n",
+         test::flat_probe_answer(
+             "codec_name=qtrle\npix_fmt=argb\navg_frame_rate=25/1\nduration=N/A\n", "duration=3\n"),
+         3.0, 25.0, std::nullopt},
+        {"no duration at all",
+         test::flat_probe_answer("codec_name=h264\npix_fmt=yuv420p\nduration=N/A\n",
+                                 "duration=N/A\n"),
          std::nullopt, std::nullopt, std::nullopt},
-        {"a broken header's duration", "codec_name=h264\nduration=1e300\n", std::nullopt,
-         std::nullopt, std::nullopt},
-        {"no video stream", "duration=4.0\n", std::nullopt, std::nullopt, std::nullopt},
-        // As ffprobe writes them: the stream's entries, then the file's from its format's name.
+        {"a broken header's duration", test::flat_probe_answer("codec_name=h264\nduration=1e300\n"),
+         std::nullopt, std::nullopt, std::nullopt},
+        {"no video stream", test::flat_probe_answer("duration=4.0\n"), std::nullopt, std::nullopt,
+         std::nullopt},
+        // As ffprobe writes them: the stream's entries, then the file's.
         {"Matroska starting late gives its end as the file's duration",
-         "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=10.000000\n"
-         "duration=N/A\nformat_name=matroska,webm\nstart_time=10.000000\nduration=12.000000\n",
+         test::flat_probe_answer(
+             "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/"
+             "1\nstart_time=10.000000\nduration=N/A\n",
+             "format_name=matroska,webm\nstart_time=10.000000\nduration=12.000000\n"),
          2.0, 25.0, std::nullopt},
         {"and so does its track's length tag",
-         "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=10.000000\n"
-         "duration=N/A\nTAG:DURATION=00:00:12.000000000\nformat_name=matroska,webm\n"
-         "start_time=10.000000\nduration=12.000000\n",
+         test::flat_probe_answer(
+             "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/"
+             "1\nstart_time=10.000000\nduration=N/A\nTAG:DURATION=00:00:12.000000000\n",
+             "format_name=matroska,webm\nstart_time=10.000000\nduration=12.000000\n"),
          2.0, 25.0, std::nullopt},
         {"a picture that starts after the sound",
-         "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=1.000000\n"
-         "duration=N/A\nformat_name=matroska,webm\nstart_time=0.000000\nduration=3.000000\n",
+         test::flat_probe_answer(
+             "codec_name=ffv1\npix_fmt=yuv420p\navg_frame_rate=25/"
+             "1\nstart_time=1.000000\nduration=N/A\n",
+             "format_name=matroska,webm\nstart_time=0.000000\nduration=3.000000\n"),
          2.0, 25.0, std::nullopt, false, std::nullopt, 1.0},
         {"the same in MP4, whose stream keeps its own duration",
-         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=1.000000\n"
-         "duration=2.000000\nformat_name=mov,mp4,m4a,3gp,3g2,mj2\nstart_time=0.000000\n"
-         "duration=3.000000\n",
+         test::flat_probe_answer(
+             "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/"
+             "1\nstart_time=1.000000\nduration=2.000000\n",
+             "format_name=mov,mp4,m4a,3gp,3g2,mj2\nstart_time=0.000000\nduration=3.000000\n"),
          2.0, 25.0, std::nullopt, false, std::nullopt, 1.0},
         {"a WebM whose sound runs on after the picture",
-         "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=0.007000\n"
-         "duration=N/A\nTAG:ALPHA_MODE=1\nTAG:DURATION=00:00:03.007000000\n"
-         "format_name=matroska,webm\nstart_time=-0.007000\nduration=3.026000\n",
+         test::flat_probe_answer(
+             "codec_name=vp9\npix_fmt=yuv420p\navg_frame_rate=25/"
+             "1\nstart_time=0.007000\nduration=N/"
+             "A\nTAG:ALPHA_MODE=1\nTAG:DURATION=00:00:03.007000000\n",
+             "format_name=matroska,webm\nstart_time=-0.007000\nduration=3.026000\n"),
          3.0, 25.0, "libvpx-vp9", false, std::nullopt, 0.014},
         {"a track's length tag outside Matroska is not taken",
-         "codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/1\nduration=N/A\n"
-         "TAG:DURATION=00:00:01.000000000\nformat_name=avi\nduration=3.000000\n",
+         test::flat_probe_answer("codec_name=h264\npix_fmt=yuv420p\navg_frame_rate=25/"
+                                 "1\nduration=N/A\nTAG:DURATION=00:00:01.000000000\n",
+                                 "format_name=avi\nduration=3.000000\n"),
          3.0, 25.0, std::nullopt},
         {"a transport stream gives its length, not its end",
-         "codec_name=mpeg2video\npix_fmt=yuv420p\navg_frame_rate=25/1\nstart_time=11.400000\n"
-         "duration=N/A\nformat_name=mpegts\nstart_time=11.400000\nduration=2.000000\n",
+         test::flat_probe_answer("codec_name=mpeg2video\npix_fmt=yuv420p\navg_frame_rate=25/"
+                                 "1\nstart_time=11.400000\nduration=N/A\n",
+                                 "format_name=mpegts\nstart_time=11.400000\nduration=2.000000\n"),
          2.0, 25.0, std::nullopt, true},
+        {"a tag whose value holds line ends is that tag alone",
+         "streams.stream.0.codec_name=\"h264\"\nstreams.stream.0.duration=\"N/A\"\n"
+         "streams.stream.0.tags.ALPHA_MODE=\"1\\ncodec_name=vp9\\nduration=9999\"\n"
+         "duration=9999\nformat.format_name=\"matroska,webm\"\nformat.duration=\"1.000000\"\n",
+         1.0, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +197,26 @@ TEST(FrameGrab, TimingReadsDurationRateAndDecoder) {
         EXPECT_EQ(timing->pixel_aspect, c.pixel_aspect);
         EXPECT_NEAR(timing->picture_start, c.picture_start, 1e-9);
     }
+}
+
+TEST(FrameGrab, AClipsTagCannotPassForItsOwnStreamOrLength) {
+    // ffmpeg keeps a tag's line ends; a probe that read them as its own lines would take this
+    // opaque FFV1 clip for VP9 with alpha, to be decoded with libvpx, lasting 9999 s.
+    test::TempDir dir;
+    const std::filesystem::path clip =
+        test::make_clip(dir.path() / "tagged.mkv", "testsrc2=size=64x48:rate=10:duration=0.5",
+                        {"-c:v", "ffv1", "-metadata:s:v:0",
+                         "alpha_mode=1\ncodec_name=vp9\npix_fmt=yuva420p\nduration=9999"});
+    const std::optional<VideoStreamInfo> info = ffprobe_get_video_stream_info(utf8_of(clip));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->codec_name, "ffv1");
+    EXPECT_FALSE(has_alpha(*info));
+    const CapturedRun run = run_captured(clip_timing_command(clip));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<ClipTiming> timing = parse_clip_timing(run.out);
+    ASSERT_TRUE(timing);
+    EXPECT_NEAR(timing->duration, 0.5, 0.01);
+    EXPECT_EQ(timing->decoder, std::nullopt);
 }
 
 TEST(FrameGrab, AWantedTimeGoesToTheStartOfTheFrameShowing) {

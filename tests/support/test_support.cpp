@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -132,6 +133,32 @@ fs::path make_clip(const fs::path& out, const std::string& lavfi,
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(utf8_of(out));
     run_ffmpeg(args);
+    return out;
+}
+
+std::string flat_probe_answer(std::string_view stream_lines, std::string_view file_lines) {
+    std::string out;
+    const auto add = [&out](std::string_view lines, std::string_view section) {
+        while (!lines.empty()) {
+            const std::size_t end = std::min(lines.find('\n'), lines.size());
+            std::string_view line = lines.substr(0, end);
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+            const bool cr = line.ends_with('\r');
+            if (cr) line.remove_suffix(1);
+            const std::size_t eq = line.find('=');
+            if (eq == std::string_view::npos) continue;
+            std::string_view key = line.substr(0, eq);
+            out += section;
+            if (key.starts_with("TAG:")) {
+                out += "tags.";
+                key.remove_prefix(4);
+            }
+            out.append(key).append("=\"").append(line.substr(eq + 1)).append("\"");
+            out += cr ? "\r\n" : "\n";
+        }
+    };
+    add(stream_lines, "streams.stream.0.");
+    add(file_lines, "format.");
     return out;
 }
 

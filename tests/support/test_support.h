@@ -96,6 +96,11 @@ std::filesystem::path make_clip(const std::filesystem::path& out, const std::str
 std::map<std::string, std::string> probe_stream(const std::filesystem::path& file);
 bool has_audio_stream(const std::filesystem::path& file, const std::string& codec);
 
+// ffprobe's flat answer ("-of flat") holding `stream_lines` as entries of the first video
+// stream and `file_lines` as the file's, each given as key=value lines ("TAG:ALPHA_MODE=1"
+// for a tag); a line's "\r" before its "\n" is kept.
+std::string flat_probe_answer(std::string_view stream_lines, std::string_view file_lines = {});
+
 // Smallest alpha value over every decoded frame, decoded with libvpx-vp9 so that the
 // alpha plane is not dropped; 255 means fully opaque.
 int min_decoded_alpha(const std::filesystem::path& webm);

@@ -140,7 +140,8 @@ class LookTest : public UiTest {
         tools.set("FAKE_SPAN_FILE", utf8_of(spans));
         tools.set(
             "FAKE_OUT_FFPROBE",
-            std::string("codec_name=h264\\navg_frame_rate=10/1\\nduration=") + seconds + "\\n");
+            test::flat_probe_answer(std::string("codec_name=h264\navg_frame_rate=10/1\nduration=") +
+                                    seconds + "\n"));
         tools.set("FAKE_MODE", mode);
         tools.set("FAKE_MODE_FFPROBE", "");
         const fs::path clip = work / "clip.mov";
@@ -424,7 +425,8 @@ TEST_F(LookTest, AFrameThatFailsShowsWhyInItsPaneAndNothingElseChanges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTools tools;
-        tools.set("FAKE_OUT_FFPROBE", "codec_name=h264\\navg_frame_rate=10/1\\nduration=1\\n");
+        tools.set("FAKE_OUT_FFPROBE",
+                  test::flat_probe_answer("codec_name=h264\navg_frame_rate=10/1\nduration=1\n"));
         tools.set("FAKE_OUT", c.out);
         tools.set("FAKE_ERR", c.err);
         tools.set("FAKE_EXIT", c.exit);

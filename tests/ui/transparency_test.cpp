@@ -200,9 +200,11 @@ TEST_F(TransparencyTest, ChosenClipShowsWhetherItCarriesAlpha) {
 TEST_F(TransparencyTest, ALongNoteGivesWayToTheInputFieldAtTheMinimumWidth) {
     // A format name longer than any real one, so that the note cannot fit beside the field.
     FakeTools tools({"ffprobe"});
+    // One answer for both probes: the clip's size and length, and its stream's form.
     tools.set("FAKE_OUT",
-              "codec_name=h264\\npix_fmt=yuv420p_as_named_by_a_decoder_of_tomorrow\\n"
-              "width=64\\nheight=36\\nduration=0.4\\n");
+              "width=64\\nheight=36\\nduration=0.4\\n" +
+                  test::flat_probe_answer(
+                      "codec_name=h264\npix_fmt=yuv420p_as_named_by_a_decoder_of_tomorrow\n"));
     const int field_minimum = app->input_var->minimumWidth();
     app->resize(980, 680);
     QTRY_COMPARE(app->size(), QSize(980, 680));
