@@ -272,6 +272,9 @@ TEST(EncodeProgress, OnlyRealProgressLinesCount) {
         progress.feed(line);
     }
     EXPECT_EQ(progress.text(), "Encoding");
+    // The last piece of a line longer than the splitter takes (a clip's tag of 16 KiB) may hold
+    // no more than the start of an input's banner.
+    EXPECT_NO_THROW(progress.feed("Input #0,"));
     // A later input's banner does not replace the first input's duration.
     progress.feed("  Duration: 00:00:01.00, start: 0.000000, bitrate: 148 kb/s");
     progress.feed("frame=    5 fps=0.0 q=0.0 size=  0kB time=00:00:05.00 speed=1x");
