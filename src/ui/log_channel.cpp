@@ -101,10 +101,22 @@ void App::_hold_log_painting(bool flooded) {
 
 void App::_append_log_batch(const QString& batch) {
     const Clock::time_point started = Clock::now();
-    // A cursor of our own: the user's caret and selection stay where they are.
+    // A cursor of our own: the user's caret and selection stay where they are. Qt carries
+    // along a cursor that sits where text goes in, so a selection reaching the end is put back,
+    // or it would take in every line appended after it.
     QTextCursor end(log_text->document());
     end.movePosition(QTextCursor::End);
+    QTextCursor user = log_text->textCursor();
+    const bool selected_to_end =
+        user.hasSelection() && std::max(user.anchor(), user.position()) == end.position();
+    const int anchor = user.anchor();
+    const int position = user.position();
     end.insertText(batch);
+    if (selected_to_end) {
+        user.setPosition(anchor);
+        user.setPosition(position, QTextCursor::KeepAnchor);
+        log_text->setTextCursor(user);
+    }
     QScrollBar* bar = log_text->verticalScrollBar();
     bar->setValue(bar->maximum());
 

@@ -89,6 +89,33 @@ TEST_F(LogTest, EntriesGoAfterTheLastCharacterWhateverTheCaretAndSelection) {
     EXPECT_EQ(app->log_text->textCursor().selectedText(), QStringLiteral("t"));
 }
 
+TEST_F(LogTest, ASelectionThatReachesTheEndTakesInNoLaterLines) {
+    for (int i = 0; i < 100; ++i) app->_log("line " + std::to_string(i));
+    app->_poll_log_queue();
+    const QString before = app->log_text->toPlainText();
+    app->log_text->setFocus();
+    // Both ways a reader selects to the end: all of it, and upwards from the end.
+    for (const bool upwards : {false, true}) {
+        SCOPED_TRACE(upwards);
+        QTextCursor cursor = app->log_text->textCursor();
+        if (upwards) {
+            cursor.movePosition(QTextCursor::End);
+            cursor.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
+            app->log_text->setTextCursor(cursor);
+        } else {
+            QTest::keyClick(app->log_text, Qt::Key_A, Qt::ControlModifier);
+        }
+        const QString selected = app->log_text->textCursor().selectedText();
+        app->_log("later");
+        drained_log();
+        EXPECT_EQ(app->log_text->textCursor().selectedText(), selected);
+        // The view still follows the end.
+        QScrollBar* bar = app->log_text->verticalScrollBar();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    EXPECT_EQ(app->log_text->toPlainText(), before + QStringLiteral("later\nlater\n"));
+}
+
 TEST_F(LogTest, FloodReachesTheViewInOrderWhileTheEventLoopKeepsRunning) {
     constexpr int kCount = 200000;
     for (int i = 0; i < kCount; ++i) app->_log(std::to_string(i));
