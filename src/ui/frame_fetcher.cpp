@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 #include "core/child_process.h"
 #include "core/media_probe.h"
@@ -38,7 +39,18 @@ void FrameFetcher::want(const std::filesystem::path& file, double seconds) {
         if (shut_) return;
         wish_ = Wish{file, seconds};
     }
-    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
+        } catch (const std::system_error& e) {
+            // No thread to be had (the user's limit of processes reached): the pane says so,
+            // and the next wish tries again.
+            forget_wish();
+            deliver_(FetchedFrame{file, seconds, std::nullopt, QImage(),
+                                  to_qstring(std::string("Exception: ") + e.what())});
+            return;
+        }
+    }
     wake_.notify_one();
 }
 
