@@ -1,4 +1,10 @@
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -11,6 +17,18 @@
 namespace {
 
 #ifndef _WIN32
+// Started with a standard stream closed (">&-" in a script, some launchers), the program's
+// first files would take its number, and what is written to stderr would land in them: in
+// the display's connection, which then hangs, or in a file. /dev/null holds each closed one.
+void hold_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, the lower ones being held already.
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd > fd) ::close(null_fd);
+    }
+}
+
 // The platform named on the command line ("-platform xcb"), as Qt reads it; nothing without.
 const char* platform_argument(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
@@ -60,6 +78,7 @@ void until_display_opened(QtMsgType type, const QMessageLogContext& context, con
 
 int main(int argc, char* argv[]) {
 #ifndef _WIN32
+    hold_standard_streams();
     named_platform = platform_argument(argc, argv);
     if (display_missing(named_platform)) {
         std::fputs(

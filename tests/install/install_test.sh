@@ -63,5 +63,17 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     wait "$pid"; echo "exited early with $?" >>"$2"; exit 1
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  # Started with its standard streams closed, it holds them with /dev/null, so that nothing
+  # written to stderr lands in the display connection or a file that took the number.
+  "$1" <&- >&- 2>&- &
+  pid=$!
+  sleep 3
+  for fd in 0 1 2; do
+    target=$(readlink "/proc/$pid/fd/$fd")
+    if [ "$target" != /dev/null ]; then
+      echo "fd $fd of a start with closed streams: $target" >>"$2"; kill "$pid"; exit 1
+    fi
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null || true
 ' _ "$program" "$log" || { echo "installed program did not stay up:"; cat "$log"; exit 1; }
 echo "installed program ran under Xvfb"
