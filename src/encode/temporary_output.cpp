@@ -193,8 +193,27 @@ bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::strin
         temporary.discard();
         throw;
     }
-    if (!job.output_complete() || !temporary.written()) {
+    if (!job.output_complete()) {
         temporary.discard();
+        return false;
+    }
+    if (!temporary.written()) {
+        // The encode ended well, but its file is not where it was written: it, or its folder,
+        // was removed or moved meanwhile. The log would otherwise end in ffmpeg's summary of a
+        // good encode and a failure without a reason.
+        std::error_code status;
+        if (fs::symlink_status(temporary.path(), status).type() == fs::file_type::not_found) {
+            error = "Cannot replace " + utf8_of(temporary.final_path()) + ": " +
+                    utf8_of(temporary.path()) + " was removed or moved during the conversion";
+        }
+        temporary.discard();
+        return false;
+    }
+    // Start found the output to be another file than the clip, but the folder may have been
+    // replaced since (by a link to the clip's own folder, say).
+    if (same_file_on_disk(job.settings.input_path, temporary.final_path())) {
+        temporary.discard();
+        error = "Output file would overwrite the input file";
         return false;
     }
     std::error_code ec;

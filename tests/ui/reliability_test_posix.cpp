@@ -3,17 +3,23 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "core/child_process.h"
 #include "core/path_text.h"
 #include "test_support.h"
 #include "ui/queue_page.h"
+#include "ui/speed_spin_box.h"
 #include "ui_fixture.h"
 
 namespace tarvo::test {
@@ -99,6 +105,94 @@ TEST_F(NamedPipeInput, AQueueOfStalledClipsTakesAStopBetweenTwoOfThem) {
     EXPECT_EQ(log_lines().back(), QStringLiteral("Queue finished: 0 done, 1 failed, 0 stopped"));
     EXPECT_TRUE(app->tab_queue->has_waiting());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// An ffmpeg first on PATH that runs the real one, with `before` (a shell line) run ahead of
+// its second pass and `after` once that pass has ended, the pass's output being "$out": the
+// save folder or the file being written changed under the conversion by someone else.
+class AroundPassTwo {
+  public:
+    AroundPassTwo(const std::string& before, const std::string& after) {
+        const char* path = std::getenv("PATH");
+        const std::string real_path = path ? path : "/usr/bin:/bin";
+        const fs::path script = dir_ / "ffmpeg";
+        write_file(script,
+                   "#!/bin/sh\n"
+                   "for out; do :; done\n"
+                   "case \" $* \" in *\" -pass 2 \"*) pass2=1 ;; esac\n"
+                   "[ -n \"$pass2\" ] && { " +
+                       before +
+                       "; }\n"
+                       "PATH='" +
+                       real_path +
+                       "' ffmpeg \"$@\"\n"
+                       "status=$?\n"
+                       "[ -n \"$pass2\" ] && { " +
+                       after +
+                       "; }\n"
+                       "exit $status\n");
+        fs::permissions(script, fs::perms::owner_all);
+        path_.emplace(utf8_of(dir_.path()) + ":" + real_path);
+    }
+
+  private:
+    TempDir dir_;
+    std::optional<ScopedPath> path_;
+};
+
+using ChangedUnderTheConversion = UiTest;
+
+TEST_F(ChangedUnderTheConversion, TheClipAndTheReasonSurviveWhateverHappensToTheSaveFolder) {
+    TempDir work;
+    const fs::path clips = work / "clips";
+    const fs::path exports = work / "exports";
+    fs::create_directories(clips);
+    // The user's clip, a WebM of the output's name in another folder.
+    const fs::path clip =
+        make_clip(clips / "output.webm", "testsrc2=size=96x64:rate=10:duration=0.5,format=yuva420p",
+                  {"-c:v", "libvpx-vp9", "-speed", "8"});
+    const std::string clip_bytes = read_file(clip);
+    const std::string quoted_exports = "'" + utf8_of(exports) + "'";
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+        const char* logged;
+    } cases[] = {
+        {"the save folder swapped for a link to the clip's",
+         "mv " + quoted_exports + " " + quoted_exports + ".old && ln -s '" + utf8_of(clips) + "' " +
+             quoted_exports,
+         ":", "[X] Output file would overwrite the input file"},
+        {"the file being written removed", ":", "rm -f \"$out\"",
+         " was removed or moved during the conversion"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(exports);
+        fs::remove_all(utf8_of(exports) + ".old");
+        fs::create_directories(exports);
+        AroundPassTwo around(c.before, c.after);
+        app->input_var->setText(q(clip));
+        app->folder_var->setText(q(exports));
+        app->output_var->setText(QStringLiteral("output.webm"));
+        app->use_target_var->setChecked(false);
+        app->vbit_entry->setText(QStringLiteral("200"));
+        app->twopass_var->setChecked(true);
+        app->speed_spin->findChild<QLineEdit*>()->setText(QStringLiteral("8"));
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        ASSERT_TRUE(wait_for([&] { return app->start_btn->isEnabled(); }));
+        const QString log = log_lines().join('\n');
+        EXPECT_EQ(read_file(clip), clip_bytes);
+        EXPECT_FALSE(log.contains(QStringLiteral("Success: "))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+        EXPECT_EQ(app->status_var->text(), QStringLiteral("Error"));
+        for (const fs::path& folder : {clips, exports}) {
+            for (const std::string& name : names_in(folder)) {
+                EXPECT_FALSE(name.starts_with(".tarvo-partial-")) << name;
+            }
+        }
+        app->log_text->clear();
+    }
 }
 
 // For an ordinary user (root may write anywhere), a folder without write permission is found
