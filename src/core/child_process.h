@@ -98,6 +98,7 @@ class ChildProcess {
     std::unique_ptr<Native> native_;  // Windows: the process handle and the pipe's reader
     mutable std::mutex mutex_;
     bool reaped_ = false;
+    bool terminate_asked_ = false;  // POSIX: what is left of the child's group goes at the reaping
     ExitStatus status_ = 0;
 };
 

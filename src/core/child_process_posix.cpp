@@ -165,6 +165,9 @@ struct ChildStart {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != start.parent) ::_exit(127);  // the program died before the line above
 #endif
+    // A group of its own, so that a stop reaches what the child starts in turn: the real tool
+    // under a wrapper script that runs it without exec, or in the background.
+    ::setpgid(0, 0);
     // Default handling for every signal, whatever the program has set up (an ignored
     // SIGPIPE, its own handlers), but for those it was started ignoring: a child of a
     // program started with nohup must outlive the hang-up too, as it would under a shell.
@@ -330,10 +333,18 @@ std::optional<std::size_t> ChildProcess::read_some_for(char* buffer, std::size_t
 bool ChildProcess::terminate(bool hard) {
     std::lock_guard lock(mutex_);
     if (reaped_ || pid_ <= 0) return false;
-    return ::kill(pid_, hard ? SIGKILL : SIGTERM) == 0;
+    // The child's whole group, which it leads; the group's number cannot be handed on while
+    // its leader, not yet reaped, holds it.
+    const int signal = hard ? SIGKILL : SIGTERM;
+    terminate_asked_ = true;
+    if (::kill(-static_cast<pid_t>(pid_), signal) == 0) return true;
+    return ::kill(pid_, signal) == 0;
 }
 
 void ChildProcess::reap_locked() {
+    // A child asked to end has ended; what it started and left running (the real tool under a
+    // wrapper that died of the request first) ends with it.
+    if (terminate_asked_) ::kill(-static_cast<pid_t>(pid_), SIGKILL);
     status_ = reap(pid_);
     reaped_ = true;
 }
@@ -404,7 +415,7 @@ std::optional<CapturedRun> capture_output(const std::vector<std::string>& argv, 
         limit.value_or(std::chrono::milliseconds(0)), std::chrono::hours(24 * 365 * 10));
     const auto deadline = std::chrono::steady_clock::now() + allowed;
     const auto kill_and_reap = [pid] {
-        ::kill(pid, SIGKILL);
+        if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
         reap(pid);
     };
     const bool stoppable = stop.stop_possible();

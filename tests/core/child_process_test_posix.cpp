@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "child_process_test_support.h"
 #include "core/child_process.h"
@@ -126,6 +128,43 @@ TEST(ChildProcess, StandardInputIsTheNullDevice) {
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(run_discarding(fake), 0);
     EXPECT_EQ(stdin_data.rest(), "xyz\n");  // nothing was taken from ours
+}
+
+// The tool under a wrapper script that runs it without exec, as some installs have it: a
+// stop must reach the tool, which would otherwise go on encoding after the window said it
+// stopped, and after the program ended.
+TEST(ChildProcess, TerminateReachesTheToolUnderAWrapperThatDoesNotExecIt) {
+    for (const char* mode : {"hang", "ignore-term"}) {
+        SCOPED_TRACE(mode);
+        FakeTools tools;
+        test::TempDir dir;
+        const auto pid_file = dir / "pids";
+        tools.set("FAKE_MODE", mode);
+        tools.set("FAKE_PID_FILE", utf8_of(pid_file));
+        ChildProcess child({"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", "ffmpeg", "-i", "x"},
+                           ChildProcess::Output::merged);
+        pid_t tool = -1;
+        for (int i = 0; i < 500 && tool <= 0; ++i) {
+            std::ifstream in(pid_file);
+            long pid = 0;
+            if (in >> pid && pid > 0) tool = static_cast<pid_t>(pid);
+            if (tool <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(tool, 0);
+        child.terminate();
+        if (!child.wait_for(5.0)) child.terminate(true);
+        child.wait();
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone; ++i) {
+            // Ended, or a zombie for init to reap.
+            std::ifstream stat("/proc/" + std::to_string(tool) + "/stat");
+            std::string pid_text, name, state;
+            gone = !(stat >> pid_text >> name >> state) || state == "Z";
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone) << "the tool under the wrapper went on after the stop";
+        if (!gone) ::kill(tool, SIGKILL);
+    }
 }
 
 }  // namespace
