@@ -28,21 +28,28 @@ std::vector<std::string> video_stream_info_command(const std::string& path) {
 
 namespace {
 
-// A quoted value as the flat form writes it: `\n`, `\r`, `\\`, `\"`, `\$` and `\``.
-std::string unquoted(std::string_view text) {
-    if (!text.starts_with('"')) return trim(text);
+// A value as the flat form writes the entries asked for: in quotes, with `\n`, `\r`, `\\`,
+// `\"`, `\$` and `\`` within, the closing quote ending the line. Nothing for any other text:
+// a long line reaches a reader in pieces, and a piece that starts inside a value can begin
+// with what looks like an entry, but never with an unescaped quote after its "=".
+std::optional<std::string> quoted_value(std::string_view text) {
+    if (!text.starts_with('"')) return std::nullopt;
     std::string value;
     for (std::size_t i = 1; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"') break;
-        if (c != '\\' || i + 1 == text.size()) {
+        if (c == '"') {
+            if (i + 1 != text.size()) return std::nullopt;
+            return value;
+        }
+        if (c != '\\') {
             value.push_back(c);
             continue;
         }
-        const char escaped = text[++i];
+        if (++i == text.size()) return std::nullopt;
+        const char escaped = text[i];
         value.push_back(escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped);
     }
-    return value;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -73,7 +80,9 @@ std::vector<ProbeEntry> read_flat_probe(std::string_view output) {
         }
         entry.key =
             name.starts_with("tags.") ? "TAG:" + std::string(name.substr(5)) : std::string(name);
-        entry.value = unquoted(std::string_view(line).substr(eq + 1));
+        std::optional<std::string> value = quoted_value(std::string_view(line).substr(eq + 1));
+        if (!value) continue;
+        entry.value = std::move(*value);
         entries.push_back(std::move(entry));
     }
     return entries;

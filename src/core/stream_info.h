@@ -29,8 +29,9 @@ struct ProbeEntry {
     std::string value;     // without its quotes, its escapes undone
 };
 
-// The entries of a flat answer in the order ffprobe wrote them; lines of any other form
-// (ffprobe's errors on the same pipe) are skipped.
+// The entries of a flat answer in the order ffprobe wrote them, those with a quoted value
+// (every entry the probes ask for); lines of any other form (ffprobe's errors on the same
+// pipe, pieces of an over-long line) are skipped.
 std::vector<ProbeEntry> read_flat_probe(std::string_view output);
 
 // That command asking for codec, pixel format and alpha_mode tag, for callers that run it

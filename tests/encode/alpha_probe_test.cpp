@@ -75,16 +75,17 @@ TEST(ParseVideoStreamInfo, AValueIsReadWithItsEscapesUndoneAndNeverAsOtherEntrie
 
     const std::vector<ProbeEntry> entries = read_flat_probe(
         "streams.stream.12.tags.title=\"a \\\"b\\\" \\\\ \\$HOME \\`x\\` \\r.\"\r\n"
-        "format.duration=\"2.5\"\nformat.nb_streams=2\nstreams.stream.x.codec_name=\"vp9\"\n");
-    ASSERT_EQ(entries.size(), 3u);
+        "format.duration=\"2.5\"\nformat.nb_streams=2\nstreams.stream.x.codec_name=\"vp9\"\n"
+        // Pieces of an over-long line, cut inside a value.
+        "streams.stream.0.codec_name=vp9   \nstreams.stream.0.codec_name=\\\"vp9\\\"\n"
+        "streams.stream.0.pix_fmt=\"yuva420p\" x\nstreams.stream.0.tags.ALPHA_MODE=\"1aaa\n");
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_FALSE(entries[0].of_file);
     EXPECT_EQ(entries[0].key, "TAG:title");
     EXPECT_EQ(entries[0].value, "a \"b\" \\ $HOME `x` \r.");
     EXPECT_TRUE(entries[1].of_file);
     EXPECT_EQ(entries[1].key, "duration");
     EXPECT_EQ(entries[1].value, "2.5");
-    EXPECT_EQ(entries[2].key, "nb_streams");
-    EXPECT_EQ(entries[2].value, "2");
 }
 
 TEST(FfprobeGetVideoStreamInfo, NothingOnAnyFailure) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/child_process.h"
+#include "core/line_splitter.h"
 #include "core/media_probe.h"
 #include "core/number_text.h"
 #include "core/path_text.h"
@@ -177,6 +178,25 @@ TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
 }
 
 // From sound alone ffmpeg makes a WebM without a picture in one pass, and calls it a success.
+TEST_F(RealEncode, ATagLongerThanALineReadsAsNoEntryOfTheProbe) {
+    // ffprobe writes the tag on one line, which reaches the job's probe in pieces of the
+    // splitter's size; the second and third pieces begin like entries of the stream.
+    constexpr std::size_t piece = LineSplitter::max_line_bytes;
+    const std::string line_start = "streams.stream.0.tags.ALPHA_MODE=\"";
+    std::string tag = "1" + std::string(piece - line_start.size() - 1, 'a');
+    for (std::string entry :
+         {"streams.stream.0.codec_name=vp9", "streams.stream.0.tags.ALPHA_MODE=1"}) {
+        entry.resize(piece, ' ');
+        tag += entry;
+    }
+    tag += "end";
+    const fs::path clip =
+        test::make_clip(work_ / "tagged.mkv", "testsrc2=size=64x48:rate=10:duration=0.5",
+                        {"-c:v", "ffv1", "-metadata:s:v:0", "alpha_mode=" + tag});
+    // Taken for VP9 with alpha, the clip would be given the libvpx decoder, which refuses it.
+    EXPECT_TRUE(encode(clip, work_ / "tagged.webm", false));
+}
+
 TEST_F(RealEncode, AnInputWithoutVideoIsRefusedBeforeAnyPass) {
     const fs::path tone = test::make_clip(work_ / "tone.wav", "sine=d=1", {"-c:a", "pcm_s16le"});
     // Sound whose damage ffprobe reports on its standard error while it answers the question
