@@ -199,8 +199,7 @@ bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::strin
     }
     if (!temporary.written()) {
         // The encode ended well, but its file is not where it was written: it, or its folder,
-        // was removed or moved meanwhile. The log would otherwise end in ffmpeg's summary of a
-        // good encode and a failure without a reason.
+        // was removed or moved meanwhile, which the log would otherwise not say.
         std::error_code status;
         if (fs::symlink_status(temporary.path(), status).type() == fs::file_type::not_found) {
             error = "Cannot replace " + utf8_of(temporary.final_path()) + ": " +
@@ -213,7 +212,7 @@ bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::strin
     // replaced since (by a link to the clip's own folder, say).
     if (same_file_on_disk(job.settings.input_path, temporary.final_path())) {
         temporary.discard();
-        error = "Output file would overwrite the input file";
+        error = OVERWRITES_INPUT_TEXT;
         return false;
     }
     std::error_code ec;

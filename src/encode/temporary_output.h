@@ -82,10 +82,15 @@ class TemporaryOutput {
 // Whether a file name has the form of the partial files; no output may take such a name.
 bool is_partial_file_name(std::string_view name);
 
+// Why an output is refused that is the clip itself, at Start or, where its folder was replaced
+// meanwhile, at the rename.
+inline constexpr const char* OVERWRITES_INPUT_TEXT = "Output file would overwrite the input file";
+
 // Runs `job`, whose settings write into `temporary`, and settles the output: a whole file (also
 // one that stayed over its size limit) takes the output's place, anything else is removed. The
-// result is the job's, and false when the rename fails, with the reason in `error`. An
-// exception out of the job leaves only after the file is removed.
+// result is the job's, and false when the rename fails, the file went away or the output is now
+// the clip, with the reason in `error`. An exception out of the job leaves only after the file
+// is removed.
 bool run_replacing_output(FFmpegJob& job, TemporaryOutput& temporary, std::string& error);
 
 }  // namespace tarvo

@@ -71,7 +71,7 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
     }
     // ffmpeg would truncate the very clip it is about to read.
     if (names_same_file(path_from_utf8(input), output)) {
-        error = "Output file would overwrite the input file";
+        error = OVERWRITES_INPUT_TEXT;
         return nullptr;
     }
     return temporary;

@@ -36,7 +36,8 @@ class FrameFetcher {
   public:
     using Deliver = std::function<void(FetchedFrame)>;
 
-    // `deliver` is called on the fetcher's own thread with the answer to every wish taken.
+    // `deliver` is called on the fetcher's own thread with the answer to every wish taken, and
+    // on the caller's where no thread could be started for it.
     explicit FrameFetcher(Deliver deliver);
     // As shut_down.
     ~FrameFetcher();

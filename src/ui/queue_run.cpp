@@ -63,7 +63,7 @@ void App::_queue_next() {
         const std::string stem = utf8_of(input_path.stem());
         std::optional<fs::path> output;
         if (names_same_file(input_path, folder / path_from_utf8(stem + ".webm"))) {
-            error = "Output file would overwrite the input file";
+            error = OVERWRITES_INPUT_TEXT;
         } else if (output = free_output_path(folder, stem, queue.taken); !output) {
             error = "No free name for the output in " + utf8_of(folder);
         } else {

@@ -183,7 +183,8 @@ TEST_F(RealEncode, ATagLongerThanALineReadsAsNoEntryOfTheProbe) {
     // splitter's size; the second and third pieces begin like entries of the stream.
     constexpr std::size_t piece = LineSplitter::max_line_bytes;
     const std::string line_start = "streams.stream.0.tags.ALPHA_MODE=\"";
-    std::string tag = "1" + std::string(piece - line_start.size() - 1, 'a');
+    std::string tag(piece - line_start.size(), 'a');
+    tag.front() = '1';
     for (std::string entry :
          {"streams.stream.0.codec_name=vp9", "streams.stream.0.tags.ALPHA_MODE=1"}) {
         entry.resize(piece, ' ');

@@ -152,7 +152,12 @@ TEST_F(ChangedUnderTheConversion, TheClipAndTheReasonSurviveWhateverHappensToThe
         make_clip(clips / "output.webm", "testsrc2=size=96x64:rate=10:duration=0.5,format=yuva420p",
                   {"-c:v", "libvpx-vp9", "-speed", "8"});
     const std::string clip_bytes = read_file(clip);
-    const std::string quoted_exports = "'" + utf8_of(exports) + "'";
+    const auto in_quotes = [](const fs::path& path) {
+        std::string text = "'";
+        text += utf8_of(path);
+        return text += "'";
+    };
+    const std::string quoted_exports = in_quotes(exports);
     const struct {
         const char* what;
         std::string before;
@@ -160,7 +165,7 @@ TEST_F(ChangedUnderTheConversion, TheClipAndTheReasonSurviveWhateverHappensToThe
         const char* logged;
     } cases[] = {
         {"the save folder swapped for a link to the clip's",
-         "mv " + quoted_exports + " " + quoted_exports + ".old && ln -s '" + utf8_of(clips) + "' " +
+         "mv " + quoted_exports + " " + quoted_exports + ".old && ln -s " + in_quotes(clips) + " " +
              quoted_exports,
          ":", "[X] Output file would overwrite the input file"},
         {"the file being written removed", ":", "rm -f \"$out\"",
