@@ -179,6 +179,9 @@ TEST_F(RealEncode, ReencodingAlphaWebmKeepsItsAlpha) {
 
 // From sound alone ffmpeg makes a WebM without a picture in one pass, and calls it a success.
 TEST_F(RealEncode, ATagLongerThanALineReadsAsNoEntryOfTheProbe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tag of 48 KiB does not fit on a Windows command line";
+#endif
     // ffprobe writes the tag on one line, which reaches the job's probe in pieces of the
     // splitter's size; the second and third pieces begin like entries of the stream.
     constexpr std::size_t piece = LineSplitter::max_line_bytes;
