@@ -175,8 +175,8 @@ bool EncodeProgress::feed(std::string_view line) {
     if (names_.continues_a_name(line)) return false;
     if (line.starts_with("Input #")) {
         in_first_input_ = line.starts_with("Input #0,");
-        // ffmpeg's clock begins at 0 whatever the clip's first timestamp.
-        // A piece of a longer line (a clip's tag past the splitter's limit) can end right there.
+        // ffmpeg's clock begins at 0 whatever the clip's first timestamp. A piece of a longer
+        // line (a clip's tag past the splitter's limit) can end right after "Input #0,".
         if (in_first_input_) {
             duration_is_end_ =
                 format_gives_end_as_duration(line.substr(std::min<std::size_t>(10, line.size())));

@@ -30,8 +30,10 @@ bool name_holds_refused_characters(const std::filesystem::path& name);
 
 // Whether `a` and `b` are one file on the disk, however each is spelt (on Windows also under
 // another drive letter, in the "\\?\" form, or as a share and the drive mapped to it; on
-// POSIX also under another letter case where the file system folds case); false when either
-// cannot be looked at.
+// POSIX also under another letter case where the file system folds case), hard and symbolic
+// links included; false when either cannot be looked at. Never throws. Asked of the files
+// themselves, without first looking whether they are there: the Windows C runtime takes a "?"
+// for a wildcard and reports a path holding one (the "\\?\" form) as missing.
 bool same_file_on_disk(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace tarvo

@@ -88,22 +88,26 @@ std::vector<ProbeEntry> read_flat_probe(std::string_view output) {
     return entries;
 }
 
-std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output) {
+std::optional<VideoStreamInfo> video_stream_info_of(const std::vector<ProbeEntry>& entries) {
     VideoStreamInfo info;
     bool seen_codec = false;
-    for (ProbeEntry& entry : read_flat_probe(output)) {
+    for (const ProbeEntry& entry : entries) {
         if (entry.of_file) continue;
         if (entry.key == "codec_name") {
-            info.codec_name = std::move(entry.value);
+            info.codec_name = entry.value;
             seen_codec = true;
         } else if (entry.key == "pix_fmt") {
-            info.pix_fmt = std::move(entry.value);
+            info.pix_fmt = entry.value;
         } else if (equals_ignoring_case(entry.key, "TAG:alpha_mode")) {
-            info.alpha_mode = std::move(entry.value);
+            info.alpha_mode = entry.value;
         }
     }
     if (!seen_codec) return std::nullopt;
     return info;
+}
+
+std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output) {
+    return video_stream_info_of(read_flat_probe(output));
 }
 
 std::optional<VideoStreamInfo> ffprobe_get_video_stream_info(const std::string& path) {

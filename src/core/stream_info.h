@@ -38,6 +38,10 @@ std::vector<ProbeEntry> read_flat_probe(std::string_view output);
 // themselves.
 std::vector<std::string> video_stream_info_command(const std::string& path);
 
+// The stream's facts among the entries of a flat answer; nothing when they name no video
+// stream.
+std::optional<VideoStreamInfo> video_stream_info_of(const std::vector<ProbeEntry>& entries);
+
 // Reads the answer of that command; nothing when it names no video stream.
 std::optional<VideoStreamInfo> parse_video_stream_info(std::string_view output);
 

@@ -64,7 +64,8 @@ std::vector<std::string> clip_timing_command(const std::filesystem::path& file) 
 }
 
 std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
-    const std::optional<VideoStreamInfo> info = parse_video_stream_info(output);
+    const std::vector<ProbeEntry> entries = read_flat_probe(output);
+    const std::optional<VideoStreamInfo> info = video_stream_info_of(entries);
     if (!info) return std::nullopt;
     // The stream's own duration comes first; a container that keeps none (Matroska) says
     // "N/A" there and gives the file's duration after it. ffprobe writes the stream's entries
@@ -79,7 +80,7 @@ std::optional<ClipTiming> parse_clip_timing(std::string_view output) {
     bool file_gives_end = false;
     bool matroska = false;
     std::optional<double> track_end;
-    for (const ProbeEntry& entry : read_flat_probe(output)) {
+    for (const ProbeEntry& entry : entries) {
         const std::string_view key = entry.key;
         const std::string& value = entry.value;
         const bool in_file = entry.of_file;

@@ -70,7 +70,7 @@ std::shared_ptr<TemporaryOutput> prepare_output(const std::string& input, const 
         return nullptr;
     }
     // ffmpeg would truncate the very clip it is about to read.
-    if (names_same_file(path_from_utf8(input), output)) {
+    if (same_file_on_disk(path_from_utf8(input), output)) {
         error = OVERWRITES_INPUT_TEXT;
         return nullptr;
     }

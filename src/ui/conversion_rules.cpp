@@ -82,13 +82,6 @@ std::optional<fs::path> free_output_path(const fs::path& folder, const std::stri
     return std::nullopt;
 }
 
-// Asked of the files themselves, without first looking whether the output is there: the
-// Windows C runtime takes a "?" for a wildcard and reports a path holding one (the "\\?\"
-// form) as missing.
-bool names_same_file(const fs::path& input, const fs::path& output) {
-    return same_file_on_disk(input, output);
-}
-
 std::optional<std::int64_t> read_speed(std::string_view text) {
     if (const auto whole = parse_whole(text)) return whole;
     const auto decimal = parse_decimal(text);

@@ -38,10 +38,6 @@ std::optional<std::filesystem::path> free_output_path(
     const std::filesystem::path& folder, const std::string& stem,
     const std::vector<std::filesystem::path>& taken);
 
-// Whether `output` names the very file `input` is (hard links, symbolic links and other
-// spellings included). Never throws; anything that cannot be told counts as different.
-bool names_same_file(const std::filesystem::path& input, const std::filesystem::path& output);
-
 // The encoder speed typed into its field: a whole number, or a decimal number cut toward
 // zero (saturated at the 64-bit range); anything else does not read.
 std::optional<std::int64_t> read_speed(std::string_view text);

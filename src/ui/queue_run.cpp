@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+#include "core/file_replace.h"
 #include "core/number_text.h"
 #include "core/path_text.h"
 #include "encode/temporary_output.h"
@@ -62,7 +63,7 @@ void App::_queue_next() {
         const fs::path folder = queue.folder ? *queue.folder : folder_of(input_path);
         const std::string stem = utf8_of(input_path.stem());
         std::optional<fs::path> output;
-        if (names_same_file(input_path, folder / path_from_utf8(stem + ".webm"))) {
+        if (same_file_on_disk(input_path, folder / path_from_utf8(stem + ".webm"))) {
             error = OVERWRITES_INPUT_TEXT;
         } else if (output = free_output_path(folder, stem, queue.taken); !output) {
             error = "No free name for the output in " + utf8_of(folder);

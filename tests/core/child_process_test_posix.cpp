@@ -137,33 +137,26 @@ TEST(ChildProcess, TerminateReachesTheToolUnderAWrapperThatDoesNotExecIt) {
     for (const char* mode : {"hang", "ignore-term"}) {
         SCOPED_TRACE(mode);
         FakeTools tools;
-        test::TempDir dir;
-        const auto pid_file = dir / "pids";
+        const auto pid_file = tools.dir() / "pids";
         tools.set("FAKE_MODE", mode);
         tools.set("FAKE_PID_FILE", utf8_of(pid_file));
+        tools.set("FAKE_OUT", "ready\\n");
         ChildProcess child({"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", "ffmpeg", "-i", "x"},
                            ChildProcess::Output::merged);
-        pid_t tool = -1;
-        for (int i = 0; i < 500 && tool <= 0; ++i) {
-            std::ifstream in(pid_file);
-            long pid = 0;
-            if (in >> pid && pid > 0) tool = static_cast<pid_t>(pid);
-            if (tool <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_GT(tool, 0);
+        test::read_until(child, "ready\n");
+        long tool = 0;
+        ASSERT_TRUE(std::ifstream(pid_file) >> tool);
         child.terminate();
         if (!child.wait_for(5.0)) child.terminate(true);
         child.wait();
-        bool gone = false;
-        for (int i = 0; i < 300 && !gone; ++i) {
-            // Ended, or a zombie for init to reap.
-            std::ifstream stat("/proc/" + std::to_string(tool) + "/stat");
-            std::string pid_text, name, state;
-            gone = !(stat >> pid_text >> name >> state) || state == "Z";
-            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Ended, or a zombie for init to reap.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (test::process_running(tool) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        const bool gone = !test::process_running(tool);
         EXPECT_TRUE(gone) << "the tool under the wrapper went on after the stop";
-        if (!gone) ::kill(tool, SIGKILL);
+        if (!gone) ::kill(static_cast<pid_t>(tool), SIGKILL);
     }
 }
 

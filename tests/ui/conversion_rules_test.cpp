@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/file_replace.h"
 #include "test_support.h"
 #include "ui/constants.h"
 #include "ui/conversion_rules.h"
@@ -84,17 +85,17 @@ TEST(SameFile, SeesThroughLinksAndSpellingsOnly) {
     // Windows lets only some users make symbolic links.
     const bool linked = test::make_symlink(clip, dir / "soft.webm");
 
-    EXPECT_TRUE(names_same_file(clip, clip));
-    EXPECT_TRUE(names_same_file(clip, dir.path() / "." / "clip.webm"));
-    EXPECT_TRUE(names_same_file(clip, dir / "hard.webm"));
+    EXPECT_TRUE(same_file_on_disk(clip, clip));
+    EXPECT_TRUE(same_file_on_disk(clip, dir.path() / "." / "clip.webm"));
+    EXPECT_TRUE(same_file_on_disk(clip, dir / "hard.webm"));
     if (linked) {
-        EXPECT_TRUE(names_same_file(clip, dir / "soft.webm"));
-        EXPECT_TRUE(names_same_file(dir / "soft.webm", clip));
+        EXPECT_TRUE(same_file_on_disk(clip, dir / "soft.webm"));
+        EXPECT_TRUE(same_file_on_disk(dir / "soft.webm", clip));
     }
-    EXPECT_FALSE(names_same_file(clip, dir / "other.webm"));
-    EXPECT_FALSE(names_same_file(clip, dir / "missing.webm"));
-    EXPECT_FALSE(names_same_file(dir / "missing.mov", dir / "missing.webm"));
-    EXPECT_FALSE(names_same_file(clip, fs::path(std::string(5000, 'p'))));
+    EXPECT_FALSE(same_file_on_disk(clip, dir / "other.webm"));
+    EXPECT_FALSE(same_file_on_disk(clip, dir / "missing.webm"));
+    EXPECT_FALSE(same_file_on_disk(dir / "missing.mov", dir / "missing.webm"));
+    EXPECT_FALSE(same_file_on_disk(clip, fs::path(std::string(5000, 'p'))));
 }
 
 #ifdef _WIN32
@@ -119,9 +120,9 @@ TEST(NamesSameFile, OneFileSpeltInTheLongFormFromAnotherDriveIsStillItself) {
         }
     }
     if (!moved) GTEST_SKIP() << "no other drive to start from";
-    EXPECT_TRUE(names_same_file(plain, long_form));
-    EXPECT_TRUE(names_same_file(long_form, plain));
-    EXPECT_FALSE(names_same_file(plain, L"\\\\?\\" + fs::absolute(dir / "other.webm").native()));
+    EXPECT_TRUE(same_file_on_disk(plain, long_form));
+    EXPECT_TRUE(same_file_on_disk(long_form, plain));
+    EXPECT_FALSE(same_file_on_disk(plain, L"\\\\?\\" + fs::absolute(dir / "other.webm").native()));
     fs::current_path(before);
 }
 #endif
